@@ -1,0 +1,5 @@
+// lean15: memory-lean solver, 2^15 edges, one edge per hash call.
+#pragma once
+
+#define EDGE_LOG 15
+#define HASH_LANES 1

@@ -1,0 +1,5 @@
+// mean29: bucket-sorting solver, 2^29 edges, one edge per hash call.
+#pragma once
+
+#define EDGE_LOG 29
+#define HASH_LANES 1
