@@ -1,6 +1,8 @@
 // The lane family of the endpoint hash, and siphash24xN: the member of this build's width.
 #pragma once
 
+#include "cuckoo/params.h"
+
 #if HASH_LANES == 8
 #include "cuckoo/siphash_avx2.h"
 

@@ -18,3 +18,8 @@ enum verify_code {
 extern const char* const errstr[8];
 
 int verify(const u32* proof, const siphash_keys* keys);
+
+// The cycle checks of verify on the proof's endpoints: ends[2n] and ends[2n + 1] are the U
+// and V nodes of edge n, so a partner on the same side is an even number of entries away and
+// the other end of an entry's edge is entry ^ 1.
+int verify_endpoints(const u32* ends);
