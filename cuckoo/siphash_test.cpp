@@ -2,19 +2,11 @@
 
 #include <cstring>
 
-#include "cuckoo/nonce.h"
+#include "cuckoo/test_keys.h"
 #include "cuckoo/siphash.h"
 
 namespace {
 
-// Keys of an all-zero header carrying the nonce's text, as the solvers derive them.
-siphash_keys keys_for_nonce(u64 nonce) {
-  char header[HEADER_BYTES] = {};
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
-  siphash_keys keys;
-  setheader(header, HEADER_BYTES, &keys);
-  return keys;
-}
 
 TEST(Siphash, HashOfTheFirstInputsUnderNonceZero) {
   siphash_keys keys = keys_for_nonce(0);

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "cuckoo/nonce.h"
+#include "cuckoo/test_keys.h"
 #include "cuckoo/verify.h"
 
 namespace {
@@ -14,13 +14,6 @@ namespace {
 typedef std::array<u32, PROOFSIZE> proof_t;
 typedef std::array<u32, 2 * PROOFSIZE> ends_t;
 
-siphash_keys keys_for_nonce(u64 nonce) {
-  char header[HEADER_BYTES] = {};
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
-  siphash_keys keys;
-  setheader(header, HEADER_BYTES, &keys);
-  return keys;
-}
 
 // Solutions of the 15-bit graphs of an all-zero header.
 const proof_t kProof81 = {

@@ -1,0 +1,13 @@
+// For tests: the keys a solver derives for a nonce under an otherwise all-zero header.
+#pragma once
+
+#include "cuckoo/nonce.h"
+#include "cuckoo/siphash.h"
+
+inline siphash_keys keys_for_nonce(u64 nonce) {
+  char header[HEADER_BYTES] = {};
+  base64_encode_nonce(nonce, header + NONCE_OFFSET);
+  siphash_keys keys;
+  setheader(header, HEADER_BYTES, &keys);
+  return keys;
+}
