@@ -1,0 +1,29 @@
+// The launcher's platform on Linux.
+#pragma once
+
+#include "platform.h"
+
+namespace launcher {
+
+class posix_platform : public platform {
+public:
+  posix_platform();
+
+  path_style paths() const override { return {'/', false}; }
+  std::string_view line_end() const override { return "\n"; }
+  std::string expand(std::string_view text) override;
+  void set_env(const std::string& name, const std::string& value) override;
+  bool file_exists(const std::string& path) override;
+  bool dir_exists(const std::string& path) override;
+  std::optional<std::string> read_file(const std::string& path) override;
+  std::string current_dir() override;
+  void set_current_dir(const std::string& path) override;
+  std::size_t read_input(char* buffer, std::size_t size) override;
+  void write(stream to, std::string_view bytes) override;
+  std::unique_ptr<child_process> start(const std::string& command_line, bool pipe_input) override;
+
+protected:
+  void end_process(int code) override;
+};
+
+}  // namespace launcher
