@@ -65,7 +65,7 @@ public:
   // nothing happens.
   virtual void write(stream to, std::string_view bytes) = 0;
   // The launcher's own (UTF-8) text in the encoding of its console.
-  virtual std::string console_text(std::string_view text) { return std::string(text); }
+  virtual std::string console_text(std::string_view text) = 0;
 
   // Starts the command line without a shell and without a window; nothing when the platform
   // refuses. Without pipe_input the child shares the launcher's standard input.

@@ -1,6 +1,6 @@
 // The launcher's platform on Linux: the same flow as on Windows, with '/' between path parts
 // and the child's command line split as a Windows C runtime would split it.
-#include "platform_posix.h"
+#include "native_platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -99,12 +99,18 @@ bool make_pipe(int ends[2]) { return ::pipe2(ends, O_CLOEXEC) == 0; }
 
 }  // namespace
 
-posix_platform::posix_platform() {
+native_platform::native_platform() {
   // A relayed line or a printed line can meet a closed pipe; the write fails and is dropped.
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string posix_platform::expand(std::string_view text) {
+path_style native_platform::paths() const { return {'/', false}; }
+
+std::string_view native_platform::line_end() const { return "\n"; }
+
+std::string native_platform::console_text(std::string_view text) { return std::string(text); }
+
+std::string native_platform::expand(std::string_view text) {
   return expand_references(text, [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());
     if (!value) return std::nullopt;
@@ -112,24 +118,24 @@ std::string posix_platform::expand(std::string_view text) {
   });
 }
 
-void posix_platform::set_env(const std::string& name, const std::string& value) {
+void native_platform::set_env(const std::string& name, const std::string& value) {
   if (value.empty())
     ::unsetenv(name.c_str());
   else
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
-bool posix_platform::file_exists(const std::string& path) {
+bool native_platform::file_exists(const std::string& path) {
   struct stat info;
   return stat_path(path, info) && S_ISREG(info.st_mode);
 }
 
-bool posix_platform::dir_exists(const std::string& path) {
+bool native_platform::dir_exists(const std::string& path) {
   struct stat info;
   return stat_path(path, info) && S_ISDIR(info.st_mode);
 }
 
-std::optional<std::string> posix_platform::read_file(const std::string& path) {
+std::optional<std::string> native_platform::read_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
@@ -146,7 +152,7 @@ std::optional<std::string> posix_platform::read_file(const std::string& path) {
   }
 }
 
-std::string posix_platform::current_dir() {
+std::string native_platform::current_dir() {
   std::string path(256, '\0');
   while (!::getcwd(path.data(), path.size())) {
     if (errno != ERANGE) return {};
@@ -156,21 +162,21 @@ std::string posix_platform::current_dir() {
   return path;
 }
 
-void posix_platform::set_current_dir(const std::string& path) {
+void native_platform::set_current_dir(const std::string& path) {
   if (::chdir(path.c_str()) != 0) {
     // The flow goes on as if it had worked; the child then starts where the launcher is.
   }
 }
 
-std::size_t posix_platform::read_input(char* buffer, std::size_t size) {
+std::size_t native_platform::read_input(char* buffer, std::size_t size) {
   return read_some(STDIN_FILENO, buffer, size);
 }
 
-void posix_platform::write(stream to, std::string_view bytes) {
+void native_platform::write(stream to, std::string_view bytes) {
   write_all(to == stream::out ? STDOUT_FILENO : STDERR_FILENO, bytes);
 }
 
-std::unique_ptr<child_process> posix_platform::start(const std::string& line, bool pipe_input) {
+std::unique_ptr<child_process> native_platform::start(const std::string& line, bool pipe_input) {
   std::vector<std::string> words = split_command_line(line);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -215,6 +221,6 @@ std::unique_ptr<child_process> posix_platform::start(const std::string& line, bo
   return std::make_unique<posix_child>(pid, input[1], output[0], errors[0]);
 }
 
-void posix_platform::end_process(int code) { std::exit(code); }
+void native_platform::end_process(int code) { std::exit(code); }
 
 }  // namespace launcher

@@ -1,7 +1,7 @@
 // The launcher's platform on Windows. Text inside the launcher is UTF-8; it becomes UTF-16 at
 // every call that takes a path, a variable or a command line. The child's lines and the relayed
 // input pass through as bytes, in the console's code pages as they come.
-#include "platform_win32.h"
+#include "native_platform.h"
 
 #include <windows.h>
 
@@ -105,7 +105,13 @@ private:
 
 std::string to_utf8(const wchar_t* text) { return narrow(CP_UTF8, text); }
 
-std::string win32_platform::expand(std::string_view text) {
+native_platform::native_platform() = default;
+
+path_style native_platform::paths() const { return {'\\', true}; }
+
+std::string_view native_platform::line_end() const { return "\r\n"; }
+
+std::string native_platform::expand(std::string_view text) {
   const std::wstring source = to_wide(text);
   std::wstring expanded(source.size() + 1, L'\0');
   for (;;) {
@@ -120,22 +126,22 @@ std::string win32_platform::expand(std::string_view text) {
   }
 }
 
-void win32_platform::set_env(const std::string& name, const std::string& value) {
+void native_platform::set_env(const std::string& name, const std::string& value) {
   const std::wstring wide = to_wide(value);
   SetEnvironmentVariableW(to_wide(name).c_str(), value.empty() ? nullptr : wide.c_str());
 }
 
-bool win32_platform::file_exists(const std::string& path) {
+bool native_platform::file_exists(const std::string& path) {
   DWORD found = attributes(path);
   return found != INVALID_FILE_ATTRIBUTES && !(found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool win32_platform::dir_exists(const std::string& path) {
+bool native_platform::dir_exists(const std::string& path) {
   DWORD found = attributes(path);
   return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::string> win32_platform::read_file(const std::string& path) {
+std::optional<std::string> native_platform::read_file(const std::string& path) {
   HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!usable(file)) return std::nullopt;
@@ -149,17 +155,17 @@ std::optional<std::string> win32_platform::read_file(const std::string& path) {
   return bytes;
 }
 
-std::string win32_platform::current_dir() {
+std::string native_platform::current_dir() {
   std::wstring path(GetCurrentDirectoryW(0, nullptr), L'\0');
   path.resize(GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data()));
   return narrow(CP_UTF8, path);
 }
 
-void win32_platform::set_current_dir(const std::string& path) {
+void native_platform::set_current_dir(const std::string& path) {
   SetCurrentDirectoryW(to_wide(path).c_str());
 }
 
-std::size_t win32_platform::read_input(char* buffer, std::size_t size) {
+std::size_t native_platform::read_input(char* buffer, std::size_t size) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (!usable(input)) return 0;
   DWORD got = 0;
@@ -168,17 +174,17 @@ std::size_t win32_platform::read_input(char* buffer, std::size_t size) {
   return got;
 }
 
-void win32_platform::write(stream to, std::string_view bytes) {
+void native_platform::write(stream to, std::string_view bytes) {
   HANDLE output = GetStdHandle(to == stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (usable(output)) write_all(output, bytes);
 }
 
-std::string win32_platform::console_text(std::string_view text) {
+std::string native_platform::console_text(std::string_view text) {
   UINT code_page = GetConsoleOutputCP();
   return narrow(code_page ? code_page : GetACP(), to_wide(text));
 }
 
-std::unique_ptr<child_process> win32_platform::start(const std::string& line, bool pipe_input) {
+std::unique_ptr<child_process> native_platform::start(const std::string& line, bool pipe_input) {
   HANDLE input_read = nullptr, input_write = nullptr, output_read = nullptr, output_write = nullptr,
          errors_read = nullptr, errors_write = nullptr;
   auto close_all = [&] {
@@ -214,6 +220,6 @@ std::unique_ptr<child_process> win32_platform::start(const std::string& line, bo
   return std::make_unique<win32_child>(started.hProcess, input_write, output_read, errors_read);
 }
 
-void win32_platform::end_process(int code) { ExitProcess(static_cast<UINT>(code)); }
+void native_platform::end_process(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace launcher

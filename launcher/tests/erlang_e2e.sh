@@ -54,105 +54,71 @@ main(_) ->
     {ok, vesk} = compile:file("src/vesk", [{outdir, "ebin"}]).
 EOF
 
-failures=0
-out=$root/out
-err=$root/err
-
-# run NAME PROGRAM [ARG...]: runs with stdin from $input (empty by default), keeps stdout,
-# stderr and the exit code for the checks that follow.
-input=/dev/null
-run() {
-  name=$1
-  shift
-  timeout 60 "$@" < "$input" > "$out" 2> "$err"
-  code=$?
-}
-fail() {
-  echo "FAIL [$name] $1"
-  echo "--- stdout:"; cat "$out"; echo "--- stderr:"; cat "$err"
-  failures=$((failures + 1))
-}
-expect_code() { [ "$code" = "$1" ] || fail "exit code $code, expected $1"; }
-expect_out() { [ "$(cat "$out")" = "$1" ] || fail "stdout differs from: $1"; }
-expect_err() { [ "$(cat "$err")" = "$1" ] || fail "stderr differs from: $1"; }
-expect_out_has() { grep -qxF -- "$1" "$out" || fail "no stdout line: $1"; }
+line_end='\n'
+source "$(dirname "$0")/checks.sh"
 
 export LOCALAPPDATA=$local_data PLENN_DIR=$home
-vars="PLENN_DIR=$home
-VESK_VERSION=1.0
-VESK_DIR=$install"
+vars=("PLENN_DIR=$home" "VESK_VERSION=1.0" "VESK_DIR=$install")
 
 run "first run builds vesk" "$bin/vesk" a "b c" exit=5
 expect_code 5
-expect_out "Rebuilding VESK. Just a moment...
-building in $install with VESK_DIR=$install
-vesk build complete.
-arg:<a>
-arg:<b>
-arg:<c>
-arg:<exit=5>
-$vars"
-expect_err ""
+expect_lines out "Rebuilding VESK. Just a moment..." "building in $install with VESK_DIR=$install" \
+  "vesk build complete." "arg:<a>" "arg:<b>" "arg:<c>" "arg:<exit=5>" "${vars[@]}"
+expect_lines err
 [ -f "$install/ebin/vesk.beam" ] || fail "no vesk.beam after the build"
 
 run "second run" "$bin/vesk"
 expect_code 0
-expect_out "$vars"
+expect_lines out "${vars[@]}"
 
 printf 'one\ntwo\r\nthree' > "$root/input"
 input=$root/input
 run "input relayed line by line" "$bin/vesk" echo
 input=/dev/null
 expect_code 0
-expect_out "arg:<echo>
-$vars
-in:one
-in:two
-in:three"
+expect_lines out "arg:<echo>" "${vars[@]}" in:one in:two in:three
 
 run "error lines on standard error" "$bin/vesk" err
 expect_code 0
-expect_err "to stderr"
+expect_lines err "to stderr"
 
 run "veskv prints both streams on standard output" "$bin/veskv" err exit=3
 expect_code 3
-expect_err ""
-[ "$(grep -c -x 'to stderr' "$out")" = 1 ] || fail "error line not on standard output"
-[ "$(grep -c -x '' "$out")" = 2 ] || fail "not two empty lines"
-[ "$(tail -n 1 "$out")" = "" ] || fail "last line not empty"
+expect_lines err
+[ "$(lines | grep -c -x 'to stderr')" = 1 ] || fail "error line not on standard output"
+[ "$(lines | grep -c -x '')" = 2 ] || fail "not two empty lines"
+[ "$(lines | tail -n 1)" = "" ] || fail "last line not empty"
 
 rm "$install/ebin/vesk.beam"
 VESK_TEST_BUILD_FAILS=7 run "failed build" "$bin/vesk"
 expect_code 7
-expect_out "Rebuilding VESK. Just a moment...
-building in $install with VESK_DIR=$install
-ERROR: vesk could not be built. Terminating."
-expect_err "build broken"
+expect_lines out "Rebuilding VESK. Just a moment..." "building in $install with VESK_DIR=$install" \
+  "ERROR: vesk could not be built. Terminating."
+expect_lines err "build broken"
 
 for launcher in vesk veskv; do
   missing_code=1
   [ "$launcher" = veskv ] && missing_code=2
   LOCALAPPDATA=$root/nowhere run "$launcher without the runtime" "$bin/$launcher"
   expect_code $missing_code
-  expect_out "ERROR: Missing \"$root/nowhere/erts/27.3.4/bin/erl.exe\". Terminating."
+  expect_lines out "ERROR: Missing \"$root/nowhere/erts/27.3.4/bin/erl.exe\". Terminating."
   PLENN_DIR=$root/nowhere run "$launcher without the package" "$bin/$launcher"
   expect_code $missing_code
-  expect_out "ERROR: Missing \"$root/nowhere/etc/version.txt\". Terminating."
+  expect_lines out "ERROR: Missing \"$root/nowhere/etc/version.txt\". Terminating."
 done
 
 run "veskh without its package home" "$bin/veskh"
 expect_code 1
-expect_out "ERROR: Missing \"$local_data/plenn/etc/version.txt\". Terminating."
+expect_lines out "ERROR: Missing \"$local_data/plenn/etc/version.txt\". Terminating."
 
 # veskh takes the package home from LOCALAPPDATA alone, rebuilds there and starts the shell.
 ln -s "$home" "$local_data/plenn"
 run "veskh" "$bin/veskh" x exit=4
 expect_code 4
-expect_out_has "Rebuilding VESK. Just a moment..."
-expect_out_has "vesk build complete."
-expect_out_has "arg:<x>"
-expect_out_has "PLENN_DIR=$local_data/plenn"
-expect_out_has "VESK_DIR=$local_data/plenn/lib/morv/vesk/1.0"
+expect_line "Rebuilding VESK. Just a moment..."
+expect_line "vesk build complete."
+expect_line "arg:<x>"
+expect_line "PLENN_DIR=$local_data/plenn"
+expect_line "VESK_DIR=$local_data/plenn/lib/morv/vesk/1.0"
 
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

@@ -101,6 +101,7 @@ public:
     std::lock_guard<std::mutex> hold(lock_);
     (to == stream::out ? out_ : err_) += bytes;
   }
+  std::string console_text(std::string_view text) override { return std::string(text); }
 
   std::unique_ptr<child_process> start(const std::string& command_line, bool pipe_input) override;
 

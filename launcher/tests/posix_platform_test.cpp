@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "flow.h"
-#include "platform_posix.h"
+#include "native_platform.h"
 
 namespace launcher {
 namespace {
@@ -31,7 +31,7 @@ protected:
   }
 
   fs::path dir_;
-  posix_platform os_;
+  native_platform os_;
 };
 
 // Everything the child writes on both streams, and its exit code.
@@ -187,7 +187,7 @@ TEST_F(PosixPlatform, WriteAfterChildClosedItsInput) {
 }
 
 // The Linux platform with its console replaced, to run the whole child runner on real pipes.
-class console_platform : public posix_platform {
+class console_platform : public native_platform {
 public:
   std::string input, out, err;
   std::size_t read_input(char* buffer, std::size_t size) override {

@@ -55,35 +55,9 @@ win_install=$(windows_path "$install")
 user=$(basename "$(dirname "$(dirname "$(local_data)")")")
 win_local="C:\\users\\$user\\AppData\\Local"
 
-failures=0
-out=$root/out
-err=$root/err
-input=/dev/null
-run() {
-  name=$1
-  shift
-  timeout 60 "$wine" "$@" < "$input" > "$out" 2> "$err"
-  code=$?
-}
-fail() {
-  echo "FAIL [$name] $1"
-  echo "--- stdout:"; cat -A "$out" | head -20; echo "--- stderr:"; cat -A "$err" | head -20
-  failures=$((failures + 1))
-}
-expect_code() { [ "$code" = "$1" ] || fail "exit code $code, expected $1"; }
-# expect_lines out|err LINE...: the stream holds exactly these lines, each ended with CR LF.
-expect_lines() {
-  local file=$out
-  [ "$1" = err ] && file=$err
-  shift
-  if [ $# = 0 ]; then
-    cmp -s "$file" /dev/null || fail "$(basename "$file") not empty"
-  else
-    cmp -s "$file" <(printf '%s\r\n' "$@") || fail "$(basename "$file") differs from: $*"
-  fi
-}
-# The lines of standard output without their CR LF.
-lines() { tr -d '\r' < "$out"; }
+line_end='\r\n'
+source "$(dirname "$0")/checks.sh"
+launch=("$wine")
 
 case $mode in
   printers)
@@ -169,22 +143,20 @@ case $mode in
     ;;
 
   missing)
-    for content in '' $'\xef\xbb\xbf'; do
-      printf '%s' "$content" > "$home/etc/version.txt"
+    for state in empty mark-only absent; do
+      message="No version in"
+      case $state in
+        empty) printf '' > "$home/etc/version.txt" ;;
+        mark-only) printf '\xef\xbb\xbf' > "$home/etc/version.txt" ;;
+        absent) rm "$home/etc/version.txt"; message="Missing" ;;
+      esac
       for launcher in vesk:1 veskv:2; do
-        run "${launcher%:*}: version file without a line" "$win_bin/${launcher%:*}.exe"
+        run "${launcher%:*}: version file $state" "$win_bin/${launcher%:*}.exe"
         expect_code ${launcher#*:}
-        expect_lines out "ERROR: No version in \"$PLENN_DIR\\etc\\version.txt\". Terminating."
+        expect_lines out "ERROR: $message \"$PLENN_DIR\\etc\\version.txt\". Terminating."
       done
-    done
-    rm "$home/etc/version.txt"
-    for launcher in vesk:1 veskv:2; do
-      run "${launcher%:*}: version file absent" "$win_bin/${launcher%:*}.exe"
-      expect_code ${launcher#*:}
-      expect_lines out "ERROR: Missing \"$PLENN_DIR\\etc\\version.txt\". Terminating."
     done
     ;;
 esac
 
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

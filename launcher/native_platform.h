@@ -1,16 +1,17 @@
-// The launcher's platform on Windows.
+// The platform of the machine the launcher is built for: platform_posix.cpp on Linux,
+// platform_win32.cpp on Windows.
 #pragma once
 
 #include "platform.h"
 
 namespace launcher {
 
-std::string to_utf8(const wchar_t* text);
-
-class win32_platform : public platform {
+class native_platform : public platform {
 public:
-  path_style paths() const override { return {'\\', true}; }
-  std::string_view line_end() const override { return "\r\n"; }
+  native_platform();
+
+  path_style paths() const override;
+  std::string_view line_end() const override;
   std::string expand(std::string_view text) override;
   void set_env(const std::string& name, const std::string& value) override;
   bool file_exists(const std::string& path) override;
@@ -26,5 +27,10 @@ public:
 protected:
   void end_process(int code) override;
 };
+
+#ifdef _WIN32
+// The program's wide arguments as the launcher's UTF-8 text.
+std::string to_utf8(const wchar_t* text);
+#endif
 
 }  // namespace launcher
