@@ -1,0 +1,29 @@
+// The lean solver's constants, derived from the configuration's EDGE_LOG and HASH_LANES.
+#pragma once
+
+#include "cuckoo/params.h"
+
+typedef u32 word_t;
+
+// Edges per block: one word of the alive bitmap, the unit of work shared among workers.
+constexpr u32 EDGE_BLOCK = 64;
+constexpr u32 BLOCK_COUNT = EDGE_COUNT / EDGE_BLOCK;
+
+// The degree set's words double as the cycle-search table: EDGE_COUNT / 4 bytes either way.
+constexpr u32 TWICE_WORDS = EDGE_COUNT / 16;
+constexpr u32 CUCKOO_SLOTS_LOG = EDGE_LOG - 5;
+constexpr u32 CUCKOO_SLOTS = u32(1) << CUCKOO_SLOTS_LOG;
+static_assert(u64(CUCKOO_SLOTS) * sizeof(u64) == u64(TWICE_WORDS) * sizeof(u32));
+
+// A table entry is (key << KEY_SHIFT) | value, both graph-wide nodes of EDGE_LOG + 1 bits.
+constexpr u32 KEY_SHIFT = EDGE_LOG + 1;
+// A node's home slot is node >> HOME_SHIFT, inside the table since nodes are below 64 slots' worth.
+constexpr u32 HOME_SHIFT = 6;
+static_assert((u64(2) << EDGE_LOG) >> HOME_SHIFT == CUCKOO_SLOTS);
+
+constexpr u32 PATH_LIMIT = EDGE_LOG >= 29 ? 8192 : 256;
+constexpr u32 SOLUTION_SLOTS = 8;
+// Pending hashes per worker: a hash is used this many edges after it was computed.
+constexpr u32 HASH_RING = 32;
+static_assert(HASH_RING % HASH_LANES == 0);
+constexpr u32 OVERLOAD_PERCENT = 90;

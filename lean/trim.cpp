@@ -1,0 +1,82 @@
+// Each round touches a random degree-set word per alive edge, in a table far larger than
+// any cache. A ring of HASH_RING pending hashes lets each word be prefetched as soon as its
+// hash exists and used HASH_RING edges later, so the memory access overlaps the hashing of
+// the edges in between. Hashes go HASH_LANES at a time into ring slots starting at a
+// multiple of HASH_LANES.
+//
+// The ring starts as 32 zeros and the count phase records every slot it overwrites, so each
+// worker records node 0 thirty-two times a round: node 0 always counts as seen twice. The
+// kill phase relies on that to examine never-filled slots harmlessly.
+#include "lean/trim.h"
+
+#include "cuckoo/siphash_lanes.h"
+
+namespace {
+
+constexpr u32 L = HASH_LANES;
+
+void hash_group(const siphash_keys& keys, const u64* in, u64* out) {
+#if HASH_LANES == 8
+  siphash24x8(&keys, in, out);
+#else
+  out[0] = siphash24(&keys, in[0]);
+#endif
+}
+
+u32 node_of(u64 hash) { return u32(hash) & EDGE_MASK; }
+
+void prefetch(const twice_set& degrees, u64 hash) {
+  __builtin_prefetch(degrees.word_of(node_of(hash)), 0, 0);  // non-temporal
+}
+
+}  // namespace
+
+void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
+  twice_set& degrees = ctx.degree_set;
+  alignas(32) u64 hashes[HASH_RING] = {};
+  alignas(32) u64 inputs[L] = {};
+  u32 q = 0;
+  ctx.alive.for_each(id, ctx.nthreads, [&](u32 e) {
+    inputs[q % L] = u32(2 * e + side);
+    if (++q % L != 0) return true;
+    u64* group = hashes + q - L;
+    for (u32 i = 0; i < L; i++) degrees.set(node_of(group[i]));
+    hash_group(ctx.keys, inputs, group);
+    for (u32 i = 0; i < L; i++) prefetch(degrees, group[i]);
+    q %= HASH_RING;
+    return true;
+  });
+  for (u32 i = 0; i < HASH_RING; i++) degrees.set(node_of(hashes[i]));
+  if (const u32 p = q % L) {
+    // Lanes p and up still hold the previous group's inputs; their hashes are not recorded.
+    u64* group = hashes + q - p;
+    hash_group(ctx.keys, inputs, group);
+    for (u32 i = 0; i < p; i++) degrees.set(node_of(group[i]));
+  }
+}
+
+void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
+  const twice_set& degrees = ctx.degree_set;
+  alive_edges& alive = ctx.alive;
+  alignas(32) u64 hashes[HASH_RING] = {};
+  alignas(32) u64 inputs[HASH_RING] = {};
+  auto examine = [&](u32 slot) {
+    if (!degrees.test(node_of(hashes[slot]))) alive.reset(u32(inputs[slot] >> 1), id);
+  };
+  u32 q = 0;
+  ctx.alive.for_each(id, ctx.nthreads, [&](u32 e) {
+    inputs[q] = u32(2 * e + side);
+    if (++q % L != 0) return true;
+    hash_group(ctx.keys, inputs + q - L, hashes + q - L);
+    for (u32 i = q - L; i < q; i++) prefetch(degrees, hashes[i]);
+    q %= HASH_RING;
+    // The oldest group, hashed HASH_RING - L edges ago (or never filled: hash 0 trims nothing).
+    for (u32 i = q; i < q + L; i++) examine(i);
+    return true;
+  });
+  const u32 g = q - q % L;
+  if (q % L != 0) hash_group(ctx.keys, inputs + g, hashes + g);
+  // Slots q .. g + L - 1 were examined already, or are spare lanes of the last group.
+  for (u32 i = 0; i < q; i++) examine(i);
+  for (u32 i = g + L; i < HASH_RING; i++) examine(i);
+}

@@ -1,0 +1,9 @@
+// The two phases of a trimming round, run by every worker over its own blocks.
+#pragma once
+
+#include "lean/cuckoo_ctx.h"
+
+// Records the endpoint on `side` of every alive edge of worker id's blocks in the degree set.
+void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side);
+// Trims every alive edge of worker id's blocks whose endpoint on `side` was seen only once.
+void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side);
