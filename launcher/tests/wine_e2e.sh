@@ -9,7 +9,8 @@ set -u
 mode=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
-wine=$(command -v wine64 || command -v wine) || { echo "wine not found (Debian: wine64)"; exit 77; }
+wine=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2> /dev/null) ||
+  { echo "wine not found (Debian: wine64)"; exit 77; }
 [ -x /usr/lib/wine/wineserver ] && wineserver=/usr/lib/wine/wineserver || wineserver=$(command -v wineserver)
 
 local_data() {
@@ -23,8 +24,9 @@ case $mode in
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     "$wine" wineboot -i > /dev/null 2>&1
-    # Kept running for the tests, so that each start is quick.
-    "$wineserver" -p
+    # Kept running between the tests, so that each start is quick; it ends by itself 30 s after
+    # its last program, should the cleanup never come.
+    "$wineserver" -p30
     runtime=$(local_data)/erts/27.3.4/bin
     mkdir -p "$runtime"
     cp "$3" "$runtime/erl.exe"
