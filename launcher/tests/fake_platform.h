@@ -24,7 +24,10 @@ struct child_script {
   std::vector<std::string> out = {}, err = {};  // chunks of each stream, as the reads return them
   int code = 0;
   bool cannot_start = false;
-  bool errors_first = false;            // the output stream starts only after the error stream ended
+  // The output stream starts only once this many lines have been written since the start, to
+  // either destination: with the error stream's lines and end counted, the order of all lines
+  // is fixed.
+  int output_after_writes = 0;
   int exits_after_input = -1;           // exited once this many lines were written
   bool refuses_input = false;           // every write fails, as after the child closed its input
 };
@@ -100,6 +103,16 @@ public:
   void write(stream to, std::string_view bytes) override {
     std::lock_guard<std::mutex> hold(lock_);
     (to == stream::out ? out_ : err_) += bytes;
+    ++writes_;
+    written_.notify_all();
+  }
+  int writes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return writes_;
+  }
+  void wait_for_writes(int count) {
+    std::unique_lock<std::mutex> hold(lock_);
+    written_.wait(hold, [&] { return writes_ >= count; });
   }
   std::string console_text(std::string_view text) override { return std::string(text); }
 
@@ -113,32 +126,23 @@ private:
   std::string line_end_;
   std::size_t input_at_ = 0;
   std::mutex lock_;
+  std::condition_variable written_;
+  int writes_ = 0;
   std::string out_, err_;
 };
 
 class fake_child : public child_process {
 public:
-  fake_child(child_script script, started_child& record) : script_(std::move(script)), record_(record) {}
+  fake_child(child_script script, started_child& record, fake_platform& os)
+      : script_(std::move(script)), record_(record), os_(os), writes_at_start_(os.writes()) {}
   ~fake_child() override { record_.released = true; }
 
   std::size_t read(stream from, char* buffer, std::size_t size) override {
-    if (from == stream::out && script_.errors_first) {
-      std::unique_lock<std::mutex> hold(lock_);
-      ended_.wait(hold, [this] { return errors_ended_; });
-    }
+    if (from == stream::out && next_out_ == 0) os_.wait_for_writes(writes_at_start_ + script_.output_after_writes);
     std::vector<std::string>& chunks = from == stream::out ? script_.out : script_.err;
     std::size_t& next = from == stream::out ? next_out_ : next_err_;
-    if (next == chunks.size()) {
-      if (from == stream::err) {
-        std::lock_guard<std::mutex> hold(lock_);
-        errors_ended_ = true;
-        ended_.notify_all();
-      }
-      return 0;
-    }
-    const std::string& chunk = chunks[next++];
-    std::size_t got = chunk.copy(buffer, size);
-    return got;
+    if (next == chunks.size()) return 0;
+    return chunks[next++].copy(buffer, size);
   }
 
   bool write_input(std::string_view bytes) override {
@@ -156,10 +160,9 @@ public:
 private:
   child_script script_;
   started_child& record_;
+  fake_platform& os_;
+  int writes_at_start_;
   std::size_t next_out_ = 0, next_err_ = 0;
-  std::mutex lock_;
-  std::condition_variable ended_;
-  bool errors_ended_ = false;
 };
 
 inline std::unique_ptr<child_process> fake_platform::start(const std::string& command_line,
@@ -168,7 +171,7 @@ inline std::unique_ptr<child_process> fake_platform::start(const std::string& co
   if (!scripts.empty()) scripts.pop_front();
   if (script.cannot_start) return nullptr;
   started.push_back({command_line, pipe_input, cwd, env});
-  return std::make_unique<fake_child>(std::move(script), started.back());
+  return std::make_unique<fake_child>(std::move(script), started.back(), *this);
 }
 
 }  // namespace launcher::testing

@@ -71,8 +71,11 @@ outcome run(fake_platform& os, const variant& kind, const std::vector<std::strin
 
 std::string run_line(const std::string& args) { return "\"" + erl + "\" " + args; }
 
-// What the printers make of a child's output lines when it writes no error line (and, for the
-// fake, ends its error stream first).
+// A child that writes the output chunks and no error line; veskv prints the error stream's end
+// first, then the output lines and the output stream's end.
+child_script output_only(const variant& kind, std::vector<std::string> out, int code = 0) {
+  return {.out = std::move(out), .code = code, .output_after_writes = kind.windowed ? 1 : 0};
+}
 std::string printed(const variant& kind, const std::string& lines) {
   return kind.windowed ? "\r\n" + lines + "\r\n" : lines;
 }
@@ -266,8 +269,8 @@ TEST(LauncherFlow, RebuildWhenBeamMissing) {
     fake_platform os;
     installation at{.beam = false};
     at.lay(os);
-    os.scripts.push_back({.out = {"built\n"}, .code = 0, .errors_first = true});
-    os.scripts.push_back({.out = {"ran\n"}, .code = 5, .errors_first = true});
+    os.scripts.push_back(output_only(*v.kind, {"built\n"}));
+    os.scripts.push_back(output_only(*v.kind, {"ran\n"}, 5));
     outcome result = run(os, *v.kind);
     EXPECT_TRUE(result.returned);
     EXPECT_EQ(result.code, 5);
@@ -289,7 +292,7 @@ TEST(LauncherFlow, FailedRebuildEndsWithItsCode) {
       fake_platform os;
       installation at{.beam = false};
       at.lay(os);
-      os.scripts.push_back({.out = {"trying\n"}, .code = code, .errors_first = true});
+      os.scripts.push_back(output_only(*v.kind, {"trying\n"}, code));
       outcome result = run(os, *v.kind);
       EXPECT_FALSE(result.returned);
       EXPECT_EQ(result.code, code);
@@ -338,7 +341,7 @@ TEST(ChildRunner, Printers) {
     const char* name;
     std::vector<std::string> out, err;
     std::string console_out, console_err;  // vesk and veskh
-    std::string windowed_out;              // veskv: error stream first, then output stream
+    std::string windowed_out;              // veskv, error stream first
   } cases[] = {
       {"two lines and one error", {"o1\r\no2\r\n"}, {"e1\n"}, "o1\r\no2\r\n", "e1\r\n",
        "e1\r\n\r\no1\r\no2\r\n\r\n"},
@@ -353,7 +356,12 @@ TEST(ChildRunner, Printers) {
       SCOPED_TRACE(std::string(v.name) + ": " + c.name);
       fake_platform os;
       launcher flow(os, *v.kind);
-      os.scripts.push_back({.out = c.out, .err = c.err, .errors_first = true});
+      // The error stream first: its lines, and in veskv its end.
+      int error_lines = 0;
+      for (std::size_t at = 0; (at = c.console_err.find("\r\n", at)) != std::string::npos; at += 2)
+        ++error_lines;
+      os.scripts.push_back(
+          {.out = c.out, .err = c.err, .output_after_writes = error_lines + (v.kind->windowed ? 1 : 0)});
       EXPECT_EQ(flow.execute_process("C:\\p.exe", "x"), 0);
       EXPECT_EQ(os.written_out(), v.kind->windowed ? c.windowed_out : c.console_out);
       EXPECT_EQ(os.written_err(), v.kind->windowed ? "" : c.console_err);
