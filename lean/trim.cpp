@@ -80,3 +80,19 @@ void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
   for (u32 i = 0; i < q; i++) examine(i);
   for (u32 i = g + L; i < HASH_RING; i++) examine(i);
 }
+
+bool trim(cuckoo_ctx& ctx, u32 id) {
+  round_barrier& barrier = ctx.barrier;
+  // Round r counts and trims on side r & 1: U in even rounds, V in odd ones. Worker 0 clears
+  // the degree set while the others wait; then all count, then all kill.
+  for (u32 round = 0; round < ctx.trim_rounds; round++) {
+    const u32 side = round & 1;
+    if (id == 0) ctx.degree_set.clear();
+    if (!barrier.wait()) return false;
+    count_endpoints(ctx, id, side);
+    if (!barrier.wait()) return false;
+    kill_leaves(ctx, id, side);
+    if (!barrier.wait()) return false;
+  }
+  return true;
+}

@@ -1,4 +1,4 @@
-// The two phases of a trimming round, run by every worker over its own blocks.
+// The trimming rounds, run by every worker over its own blocks.
 #pragma once
 
 #include "lean/cuckoo_ctx.h"
@@ -7,3 +7,7 @@
 void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side);
 // Trims every alive edge of worker id's blocks whose endpoint on `side` was seen only once.
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side);
+
+// All of a nonce's rounds on worker id, in step with the other workers. False when the
+// barrier tells the worker to end.
+bool trim(cuckoo_ctx& ctx, u32 id);

@@ -1,6 +1,5 @@
-// A worker's life for one nonce: the trimming rounds, worker 0's load check, and the cycle
-// search. This is the whole round schedule; the phases themselves are in trim.cpp and
-// search.cpp.
+// A worker's life for one nonce: the trimming rounds (trim.cpp), worker 0's load check,
+// and the cycle search (search.cpp).
 #include <cinttypes>
 #include <cstdio>
 
@@ -25,27 +24,16 @@ bool survivors_fit(cuckoo_ctx& ctx) {
 void* worker(void* arg) {
   const worker_ctx& self = *static_cast<worker_ctx*>(arg);
   cuckoo_ctx& ctx = *self.ctx;
-  round_barrier& barrier = ctx.barrier;
   const u32 id = self.id;
-
-  // Round r counts and trims on side r & 1: U in even rounds, V in odd ones.
-  for (u32 round = 0; round < ctx.trim_rounds; round++) {
-    const u32 side = round & 1;
-    if (id == 0) ctx.degree_set.clear();
-    if (!barrier.wait()) return nullptr;
-    count_endpoints(ctx, id, side);
-    if (!barrier.wait()) return nullptr;
-    kill_leaves(ctx, id, side);
-    if (!barrier.wait()) return nullptr;
-  }
-
+  if (!trim(ctx, id)) return nullptr;
   if (id == 0) {
     if (survivors_fit(ctx))
       ctx.cuckoo.emplace(ctx.degree_set.bits);
     else
       ctx.abandoned = true;
   }
-  if (!barrier.wait() || ctx.abandoned) return nullptr;
+  // With several workers, the others learn of an overload here.
+  if (!ctx.barrier.wait() || ctx.abandoned) return nullptr;
   search_cycles(ctx, id);
   return nullptr;
 }
