@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         // Two digits a byte; an odd last digit is ignored, a pair that doesn't read is skipped.
         const size_t len = std::strlen(optarg) / 2;
         ENSURE(len <= sizeof(header));
-        for (size_t i = 0; i < len; i++) std::sscanf(optarg + 2 * i, "%2hhx", reinterpret_cast<unsigned char*>(header + i));
+        for (size_t i = 0; i < len; i++)
+          std::sscanf(optarg + 2 * i, "%2hhx", reinterpret_cast<unsigned char*>(header + i));
         break;
       }
     }
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   std::printf("Using %d%cB edge and %d%cB node memory, %d-way siphash, and %d-byte counters\n",
               edges.number, edges.unit, nodes.number, nodes.unit, HASH_LANES, int(sizeof(u32)));
 
-  worker_ctx* threads = static_cast<worker_ctx*>(std::calloc(nthreads > 0 ? nthreads : 1, sizeof(worker_ctx)));
+  worker_ctx* threads = static_cast<worker_ctx*>(std::calloc(nthreads + 1, sizeof(worker_ctx)));
   ENSURE(threads);
   cuckoo_ctx ctx(nthreads, trim_rounds, SOLUTION_SLOTS);
 

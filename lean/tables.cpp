@@ -9,16 +9,12 @@
 
 void* alloc_table(size_t bytes) {
   constexpr size_t HUGE_PAGE = size_t(2) << 20;
-  if (bytes < HUGE_PAGE) {
-    void* table = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
-    ENSURE(table != nullptr);
-    return table;
-  }
-  const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  void* table = std::aligned_alloc(HUGE_PAGE, rounded);
+  const size_t align = bytes < HUGE_PAGE ? 64 : HUGE_PAGE;
+  const size_t rounded = (bytes + align - 1) / align * align;
+  void* table = std::aligned_alloc(align, rounded);
   ENSURE(table != nullptr);
-  madvise(table, rounded, MADV_HUGEPAGE);  // a hint: the tables work the same without it
-  // Fault the pages in now rather than inside the first nonce's timing.
+  if (align == HUGE_PAGE) madvise(table, rounded, MADV_HUGEPAGE);  // a hint only
+  // Fault the pages in now rather than inside the first nonce's time.
   std::memset(table, 0, rounded);
   return table;
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Lean, WholeGraph,
                          testing::Values(trim_case{0, 14, 1}, trim_case{0, 14, 3}, trim_case{0, 1, 2},
                                          trim_case{0, 0, 1}, trim_case{1, 5, 7}, trim_case{81, 14, 4},
                                          trim_case{0xffffffffffffffff, 13, 1},
-                                         trim_case{2, 3, 600}));
+                                         trim_case{2, 3, 600}),
+                         [](const testing::TestParamInfo<trim_case>& info) {
+                           const trim_case& c = info.param;
+                           return "nonce" + std::to_string(c.nonce) + "_rounds" + std::to_string(c.rounds) +
+                                  "_threads" + std::to_string(c.threads);
+                         });
 
 TEST(WholeGraph, DefaultNonceKeepsTheKnownEdges) {
   const siphash_keys keys = keys_of_nonce(0);
