@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   std::printf("Using %d%cB edge and %d%cB node memory, %d-way siphash, and %d-byte counters\n",
               edges.number, edges.unit, nodes.number, nodes.unit, HASH_LANES, int(sizeof(u32)));
 
-  worker_ctx* threads = static_cast<worker_ctx*>(std::calloc(nthreads + 1, sizeof(worker_ctx)));
+  worker_ctx* threads = static_cast<worker_ctx*>(std::calloc(size_t(nthreads) + 1, sizeof(worker_ctx)));
   ENSURE(threads);
   cuckoo_ctx ctx(nthreads, trim_rounds, SOLUTION_SLOTS);
 
