@@ -25,8 +25,10 @@ void hash_group(const siphash_keys& keys, const u64* in, u64* out) {
 
 u32 node_of(u64 hash) { return u32(hash) & EDGE_MASK; }
 
+// Into every cache level: with several workers a non-temporal hint measured 10-15% slower,
+// and with one worker no faster.
 void prefetch(const twice_set& degrees, u64 hash) {
-  __builtin_prefetch(degrees.word_of(node_of(hash)), 0, 0);  // non-temporal
+  __builtin_prefetch(degrees.word_of(node_of(hash)), 0, 3);
 }
 
 }  // namespace
