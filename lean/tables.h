@@ -73,6 +73,13 @@ struct twice_set {
     if (word.fetch_or(once, std::memory_order_relaxed) & once)
       word.fetch_or(once << 1, std::memory_order_relaxed);
   }
+  // The same for a worker that counts alone: with no other writer a plain read-modify-write
+  // does, and unlike a locked instruction it lets the processor overlap the cache misses.
+  void set_alone(u32 u) {
+    const u32 once = u32(1) << (2 * (u % 16));
+    u32& word = bits[u / 16];
+    word |= once | (word & once) << 1;
+  }
   // Only after the counting has ended (a barrier lies between).
   bool test(u32 u) const {
     return std::atomic_ref<u32>(bits[u / 16]).load(std::memory_order_relaxed) >> (2 * (u % 16)) & 2;

@@ -31,10 +31,16 @@ void prefetch(const twice_set& degrees, u64 hash) {
   __builtin_prefetch(degrees.word_of(node_of(hash)), 0, 3);
 }
 
-}  // namespace
-
-void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
+// A worker that counts alone needs no atomic sightings.
+template <bool alone>
+void count_sightings(cuckoo_ctx& ctx, u32 id, u32 side) {
   twice_set& degrees = ctx.degree_set;
+  auto record = [&](u64 hash) {
+    if constexpr (alone)
+      degrees.set_alone(node_of(hash));
+    else
+      degrees.set(node_of(hash));
+  };
   alignas(32) u64 hashes[HASH_RING] = {};
   alignas(32) u64 inputs[L] = {};
   u32 q = 0;
@@ -42,19 +48,28 @@ void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
     inputs[q % L] = u32(2 * e + side);
     if (++q % L != 0) return true;
     u64* group = hashes + q - L;
-    for (u32 i = 0; i < L; i++) degrees.set(node_of(group[i]));
+    for (u32 i = 0; i < L; i++) record(group[i]);
     hash_group(ctx.keys, inputs, group);
     for (u32 i = 0; i < L; i++) prefetch(degrees, group[i]);
     q %= HASH_RING;
     return true;
   });
-  for (u32 i = 0; i < HASH_RING; i++) degrees.set(node_of(hashes[i]));
+  for (u32 i = 0; i < HASH_RING; i++) record(hashes[i]);
   if (const u32 p = q % L) {
     // Lanes p and up still hold the previous group's inputs; their hashes are not recorded.
     u64* group = hashes + q - p;
     hash_group(ctx.keys, inputs, group);
-    for (u32 i = 0; i < p; i++) degrees.set(node_of(group[i]));
+    for (u32 i = 0; i < p; i++) record(group[i]);
   }
+}
+
+}  // namespace
+
+void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
+  if (ctx.nthreads == 1)
+    count_sightings<true>(ctx, id, side);
+  else
+    count_sightings<false>(ctx, id, side);
 }
 
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
