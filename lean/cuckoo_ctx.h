@@ -8,7 +8,7 @@
 
 #include "cuckoo/siphash.h"
 #include "lean/cuckoo_hash.h"
-#include "lean/round_barrier.h"
+#include "cuckoo/round_barrier.h"
 #include "lean/tables.h"
 
 struct cuckoo_ctx {

@@ -6,84 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cuckoo/nonce.h"
-#include "cuckoo/verify.h"
 #include "lean/lean_params.h"
-#include "lean/run_program.h"
+#include "tests/solver_output.h"
 
 namespace {
 
 typedef std::vector<std::string> args;
 
 program_run run(const args& a) { return run_program(PROGRAM, a); }
-
-// The lines of a text that begin with a prefix.
-std::vector<std::string> matching(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& line : lines_of(text))
-    if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
-  return found;
-}
-
-[[maybe_unused]] std::vector<std::string> nonce_lines(const std::string& text) { return matching(text, "nonce "); }
-[[maybe_unused]] std::vector<std::string> solution_lines(const std::string& text) { return matching(text, "Solution("); }
-
-// "Time: <decimal> ms", after what else the line holds before it.
-bool is_time_line(const std::string& line, const std::string& before = "") {
-  const std::string head = before + "Time: ", tail = " ms";
-  if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
-      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
-    return false;
-  const std::string digits = line.substr(head.size(), line.size() - head.size() - tail.size());
-  return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// A stop on a failed condition: one line on standard error naming it, a non-zero exit,
-// no crash.
-// The helpers below serve the 15-bit vectors and the lane comparison; not every build has both.
-[[maybe_unused]] void expect_failed_condition(const program_run& r, const std::string& condition,
-                             const std::string& function) {
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "lean: " + function + ": condition \"" + condition + "\" failed\n");
-}
-
-siphash_keys keys_of(u64 nonce, const std::string& header_text = "") {
-  char header[HEADER_BYTES] = {};
-  header_text.copy(header, sizeof header);
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
-  siphash_keys keys;
-  setheader(header, sizeof header, &keys);
-  return keys;
-}
-
-struct proof {
-  u64 nonce;
-  std::vector<u32> edges;
-};
-
-proof parse_solution(const std::string& line) {
-  proof p{};
-  const char* at = line.c_str() + std::strlen("Solution(");
-  char* end;
-  p.nonce = std::strtoull(at, &end, 16);
-  for (at = end + 1; *at == ' ';) {
-    p.edges.push_back(u32(std::strtoul(at, &end, 16)));
-    at = end;
-  }
-  return p;
-}
-
-// Every proof printed is 42 ascending edges that verify under its nonce's keys.
-[[maybe_unused]] void expect_verified(const std::vector<std::string>& solutions) {
-  for (const std::string& line : solutions) {
-    const proof p = parse_solution(line);
-    ASSERT_EQ(p.edges.size(), PROOFSIZE) << line;
-    const siphash_keys keys = keys_of(p.nonce);
-    EXPECT_EQ(verify(p.edges.data(), &keys), VERIFY_OK) << line;
-  }
-}
 
 const std::string kBannerMemory =
     EDGE_LOG == 29 ? "Using 64MB edge and 128MB node memory, " + std::to_string(HASH_LANES) +
@@ -158,8 +88,8 @@ TEST(Options, BannerShowsWhatTheOptionsSet) {
 }
 
 TEST(Options, HeaderOverflowStopsBeforeTheBanner) {
-  expect_failed_condition(run({"-h", std::string(81, 'h')}), "len <= sizeof(header)", "int main(int, char**)");
-  expect_failed_condition(run({"-x", std::string(162, '0')}), "len <= sizeof(header)", "int main(int, char**)");
+  expect_failed_condition(run({"-h", std::string(81, 'h')}), "lean", "len <= sizeof(header)", "int main(int, char**)");
+  expect_failed_condition(run({"-x", std::string(162, '0')}), "lean", "len <= sizeof(header)", "int main(int, char**)");
 }
 
 TEST(Options, NegativeThreadCountIsRejected) {

@@ -1,4 +1,4 @@
-#include "lean/round_barrier.h"
+#include "cuckoo/round_barrier.h"
 
 void round_barrier::init(uint32_t n) {
   pthread_mutex_init(&mutex, nullptr);

@@ -1,4 +1,4 @@
-#include "lean/run_program.h"
+#include "tests/run_program.h"
 
 #include <poll.h>
 #include <sys/wait.h>
