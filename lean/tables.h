@@ -6,12 +6,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "cuckoo/memory.h"
 #include "lean/lean_params.h"
-
-// Large tables come from here: on huge pages where the system allows, since every access
-// to them is random. Zero-filled; ends the run when the memory is not there.
-// Release with std::free.
-void* alloc_table(size_t bytes);
 
 // Edge 64b + i is block b, bit i. Worker w owns blocks w, w + nthreads, ...: only it writes
 // their words and its own counter, so neither needs atomics.
