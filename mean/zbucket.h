@@ -71,9 +71,14 @@ inline u64 load_word(const u8* at) {
 // put() stores a word at a destination and keeps it there if it survives (otherwise the next
 // word for that destination overwrites it), so a pass needs no branch on survival. A
 // surviving word that would not fit stops the run with the destination's size check before
-// anything is written past its bytes.
+// anything is written past its bytes. (Streaming the words a cache line at a time through
+// buffers of their own measured slower than plain stores on the machines at hand.)
 template <u32 BUCKETSIZE, u32 WORD>
 struct write_cursors {
+  // A pass writes to X_COUNT places at once, more than the processor follows by itself: each
+  // store asks for the line four lines ahead of it, so that the line is there to be written
+  // when its turn comes. Measured faster than no prefetch, or two or eight lines ahead.
+  static constexpr u32 PREFETCH_AHEAD = 256;
   u8* next[X_COUNT];
   zbucket<BUCKETSIZE>* dest[X_COUNT];
 
@@ -88,6 +93,7 @@ struct write_cursors {
       dest[x]->setsize(at + WORD);  // fails: the word would end past the bytes
     }
     store_word<WORD>(at, word);
+    __builtin_prefetch(at + PREFETCH_AHEAD, 1, 3);
     next[x] = at + WORD * survives;
   }
   // Sets each destination's size; returns their sum.
