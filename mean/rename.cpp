@@ -124,26 +124,31 @@ void edgetrimmer::trimrename(u32 id, u32 round) {
 // Second level: the counted values of a line are distinct 15-bit values, so one count covers
 // the line and each zbucket is compacted in place. The column round writes
 // (U value) + (V name) << 15, the row round the final word (V name) + (U name) << 11.
+//
+// The line's table lies in its own zbuckets, above the words. Its entries wait in the
+// worker's thread buckets, idle in these rounds, until the line is compacted: after too few
+// rounds a line's words can still reach under the table, and no entry may land on a word
+// not yet read. A line whose words stay there after compaction gets no table, and the round
+// ends the run once its progress line and the name limit are done.
 template <bool TRIMONV>
 void edgetrimmer::trimrename1(u32 id, u32 round) {
   const u64 start = rdtsc();
   u16* const counters = reinterpret_cast<u16*>(degrees_of(id));
+  u32* const entries = reinterpret_cast<u32*>(thread_buckets[id][0].bytes);
+  static_assert(NYZ2 * sizeof(u32) <= TBUCKETSIZE);
   constexpr u32 TABLE_AT = TRIMONV ? V_RENAME11_AT : U_RENAME11_AT;
   constexpr u32 NAME_SHIFT = TRIMONV ? 15 : YZ2_LOG;
   u32 bytes = 0, maxnnid = 0;
+  bool words_clear_of_tables = true;
   const work_span lines = work(id);
   for (u32 line = lines.first; line < lines.last; line++) {
-    // Table entries are stored while the line is still read: no word may lie under them.
-    for (u32 p = 0; p < X_COUNT; p++) {
-      const u32 words_end = in_line<TRIMONV>(line, p).size;
-      ENSURE(words_end <= TABLE_AT);
-    }
     std::memset(counters, 0xff, 2 * Z_COUNT);
     for (u32 p = 0; p < X_COUNT; p++) {
       const zbucket<BUCKETSIZE>& z = in_line<TRIMONV>(line, p);
       for (u32 at = 0; at + 4 <= z.size; at += 4) count(counters, load4(z.bytes + at) & Z_MASK);
     }
     u32 named = 0;
+    bool clear = true;
     for (u32 p = 0; p < X_COUNT; p++) {
       zbucket<BUCKETSIZE>& z = in_line<TRIMONV>(line, p);
       u8* out = z.bytes;
@@ -151,19 +156,26 @@ void edgetrimmer::trimrename1(u32 id, u32 round) {
         const u32 w = load4(z.bytes + at), value = w & Z_MASK;
         u32 name;
         const bool kept = name_of(counters, value, 0, named, name, [&](u32 k) {
-          if (k < NYZ2) in_line<TRIMONV>(line, k >> Z2_LOG).table(TABLE_AT)[k & (Z2_COUNT - 1)] = value;
+          if (k < NYZ2) entries[k] = value;
         });
         if (!kept) continue;
         store4(out, w >> 15 | name << NAME_SHIFT);
         out += 4;
       }
       bytes += z.setsize(out);
+      clear = clear && z.size <= TABLE_AT;
     }
+    if (clear) {
+      for (u32 k = 0; k < std::min(named, NYZ2); k++)
+        in_line<TRIMONV>(line, k >> Z2_LOG).table(TABLE_AT)[k & (Z2_COUNT - 1)] = entries[k];
+    }
+    words_clear_of_tables = words_clear_of_tables && clear;
     maxnnid = std::max(maxnnid, named);
   }
   const u64 ticks = rdtsc() - start;
   if (id == 0 || print_all) print_progress("trimrename1", id, round, bytes / 4, ticks, maxnnid);
   ENSURE(maxnnid < NYZ2);
+  ENSURE(words_clear_of_tables);
 }
 
 template void edgetrimmer::trimrename<5, 5, true>(u32, u32);
