@@ -16,3 +16,8 @@ void base64_encode_nonce(u64 nonce, char* out) {
   }
   out[11] = '=';
 }
+
+void setnonce(char* header, u64 nonce, siphash_keys* keys) {
+  base64_encode_nonce(nonce, header + NONCE_OFFSET);
+  setheader(header, HEADER_BYTES, keys);
+}

@@ -6,8 +6,7 @@
 
 inline siphash_keys keys_for_nonce(u64 nonce) {
   char header[HEADER_BYTES] = {};
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
   siphash_keys keys;
-  setheader(header, HEADER_BYTES, &keys);
+  setnonce(header, nonce, &keys);
   return keys;
 }

@@ -2,7 +2,6 @@
 // workers, the time line and the proofs.
 #include <blake2.h>
 #include <pthread.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -13,6 +12,7 @@
 
 #include "cuckoo/fail.h"
 #include "cuckoo/nonce.h"
+#include "cuckoo/nonce_clock.h"
 #include "lean/cuckoo_ctx.h"
 
 namespace {
@@ -28,10 +28,6 @@ struct memory_size {
 memory_size in_units(u64 bytes) {
   if (bytes >= u64(1) << 20) return {int(bytes >> 20), 'M'};
   return {int(bytes >> 10), 'K'};
-}
-
-int elapsed_ms(const timeval& start, const timeval& end) {
-  return int(u32((end.tv_sec - start.tv_sec) * 1000 + (end.tv_usec - start.tv_usec) / 1000));
 }
 
 }  // namespace
@@ -84,11 +80,9 @@ int main(int argc, char** argv) {
   int total = 0;
   u64 nonce = first_nonce;
   for (int done = 0; done < range; done++, nonce++) {
-    timeval start, end;
-    gettimeofday(&start, nullptr);
-    base64_encode_nonce(nonce, header + NONCE_OFFSET);
+    const nonce_clock timer;
     siphash_keys keys;
-    setheader(header, sizeof header, &keys);
+    setnonce(header, nonce, &keys);
     ctx.begin_nonce(nonce, keys);
     for (int i = 0; i < nthreads; i++) {
       threads[i].id = i;
@@ -100,8 +94,7 @@ int main(int argc, char** argv) {
       const int err = pthread_join(threads[i].thread, nullptr);
       ENSURE(err == 0);
     }
-    gettimeofday(&end, nullptr);
-    std::printf("Time: %d ms\n", elapsed_ms(start, end));
+    std::printf("Time: %d ms\n", timer.elapsed_ms());
 
     const u32 found = ctx.sol_count.load();
     for (u32 s = 0; s < found; s++) {

@@ -1,7 +1,6 @@
 // The mean solver's driver: options, banner and memory lines, then per nonce the keys, the
 // solve step, the time line and every solution with its verification.
 #include <blake2.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "cuckoo/nonce.h"
+#include "cuckoo/nonce_clock.h"
 #include "cuckoo/verify.h"
 #include "mean/solver_ctx.h"
 
@@ -18,10 +18,6 @@ namespace {
 
 // A 32-bit option value: the low 32 bits of what strtol reads.
 u32 read_u32(const char* text) { return u32(std::strtol(text, nullptr, 10)); }
-
-int elapsed_ms(const timeval& start, const timeval& end) {
-  return int(u32((end.tv_sec - start.tv_sec) * 1000 + (end.tv_usec - start.tv_usec) / 1000));
-}
 
 void print_solution(u64 nonce, const u32* proof, const siphash_keys& keys) {
   std::printf("Solution(%jx)", uintmax_t(nonce));
@@ -101,17 +97,14 @@ int main(int argc, char** argv) {
   int total = 0;
   u64 nonce = first_nonce;
   for (u32 done = 0; done < range; done++, nonce++) {
-    timeval start, end;
-    gettimeofday(&start, nullptr);
-    base64_encode_nonce(nonce, header + NONCE_OFFSET);
-    setheader(header, sizeof header, &trimmer.keys);
+    const nonce_clock timer;
+    setnonce(header, nonce, &trimmer.keys);
     ctx.sols.clear();
     const siphash_keys& k = trimmer.keys;
     std::printf("nonce %" PRIu64 " k0 k1 k2 k3 %" PRIx64 " %" PRIx64 " %" PRIx64 " %" PRIx64 "\n", nonce, k.k0,
                 k.k1, k.k2, k.k3);
     const int found = ctx.solve();
-    gettimeofday(&end, nullptr);
-    std::printf("Time: %d ms\n", elapsed_ms(start, end));
+    std::printf("Time: %d ms\n", timer.elapsed_ms());
     for (int s = 0; s < found; s++) print_solution(nonce, &ctx.sols[size_t(s) * PROOFSIZE], k);
     total += found;
   }

@@ -48,9 +48,8 @@ inline void expect_failed_condition(const program_run& r, const std::string& sou
 inline siphash_keys keys_of(u64 nonce, const std::string& header_text = "") {
   char header[HEADER_BYTES] = {};
   header_text.copy(header, sizeof header);
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
   siphash_keys keys;
-  setheader(header, sizeof header, &keys);
+  setnonce(header, nonce, &keys);
   return keys;
 }
 
