@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
   }
   // The keys do not change the cost, but the nonce's own keep the bound on the same inputs.
   char header[HEADER_BYTES] = {};
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
   siphash_keys keys;
-  setheader(header, sizeof header, &keys);
+  setnonce(header, nonce, &keys);
   std::printf("%.1f\n", hash_floor_ms(keys, count, 0, threads));
   return 0;
 }

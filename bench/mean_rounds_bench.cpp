@@ -163,8 +163,7 @@ run measure(u32 threads, u64 nonce, bool progress) {
 
   edgetrimmer trimmer(threads, TRIM_ROUNDS, false);
   char header[HEADER_BYTES] = {};
-  base64_encode_nonce(nonce, header + NONCE_OFFSET);
-  setheader(header, sizeof header, &trimmer.keys);
+  setnonce(header, nonce, &trimmer.keys);
 
   quiet_stdout quiet(!progress);
   std::vector<figure>& rows = result.rows;
@@ -235,6 +234,9 @@ void print_goals(const run& one, const run& many) {
   std::printf("  round 0 on %2u threads: %5.2fx its hashing floor   (goal <= 1.3x with every core)  %s\n", t,
               round0, verdict(round0 <= 1.3));
   if (t == one.threads) return;
+  // What the machine allows just now: on a busy machine the floor itself falls short of T.
+  std::printf("  speed-up %2u vs 1 of the hashing floor alone: %5.2fx (round 0's), %5.2fx (round 1's)\n", t,
+              one.rows[ROW_0].floor_ms / many.rows[ROW_0].floor_ms, one.rows[ROW_1].floor_ms / many.rows[ROW_1].floor_ms);
   for (size_t i : {ROW_0, ROW_1, ROW_TRIM, ROW_RENAME, ROW_REST, ROW_ALL}) {
     const double speedup = one.rows[i].ms / many.rows[i].ms;
     std::printf("  speed-up %2u vs 1, rounds %-6s %5.2fx   (goal >= 6x on 8 cores)  %s\n", t, row_names()[i].rounds,
@@ -283,7 +285,7 @@ int main(int argc, char** argv) {
   if (threads != 1) std::printf(", %.1f GB/s on %u threads", many.copy_per_ms / 1e6, threads);
   std::printf("\nthread start and join alone, per round: %.3f ms on 1 thread", one.empty_ms);
   if (threads != 1) std::printf(", %.3f ms on %u threads", many.empty_ms, threads);
-  std::printf(" (%u rounds in 16-67)", TRIM_ROUNDS - 2 - (RENAME_ROUND + 2));
+  std::printf(" (%u rounds in 16-67)", TRIM_ROUNDS - (RENAME_ROUND + 2));
   std::printf("\nfloors, measured in this run on the same threads: hash = only the round's siphash24 calls;\n"
               "mem = reading the round's input words and writing its output words once, at the memcpy rate\n");
   print_table(one, many);
