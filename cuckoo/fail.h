@@ -1,18 +1,18 @@
-// How a solver run ends early: one line on standard error for a failed condition or missing
-// memory, then a non-zero exit.
+// How a solver run ends early: one line that says why, then a non-zero exit.
 #pragma once
 
 #include <cstddef>
 
-// Flushes standard output and ends the process at once with status 1, whatever other threads
-// are doing, without running destructors under their feet. For a run that stops on corrupted
-// data after saying so on standard output.
-[[noreturn]] void stop_run();
+// Prints one line on standard output (printf's format and arguments) and ends the process at
+// once with status 1, standard output flushed, whatever other threads are doing and without
+// running destructors under their feet. For a run that stops on corrupted data.
+[[noreturn]] void stop_run(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Names the condition, the solver ("lean" or "mean") and the function, then stop_run().
+// Names the condition, the solver ("lean" or "mean") and the function on standard error, then
+// ends the process with status 1 as stop_run does.
 [[noreturn]] void fail_condition(const char* condition, const char* source, const char* function);
 
-// Names how many bytes of what could not be allocated, then stop_run().
+// Names how many bytes of what could not be allocated, on standard error, then the same.
 [[noreturn]] void fail_allocation(size_t bytes, const char* what, const char* source);
 
 // SOLVER_SOURCE is the solver's name, set by its build.

@@ -14,7 +14,9 @@
 
 void* alloc_table(size_t bytes, const char* what) {
   if (bytes == 0) return nullptr;
-  void* table = bytes > SIZE_MAX / 2 ? nullptr : std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+  // The sanitizers' allocators end the process on a request this large instead of failing it.
+  constexpr size_t LARGEST = size_t(1) << 40;
+  void* table = bytes > LARGEST ? nullptr : std::aligned_alloc(64, (bytes + 63) / 64 * 64);
   if (table == nullptr) fail_allocation(bytes, what, SOLVER_SOURCE);
   std::memset(table, 0, bytes);
   return table;

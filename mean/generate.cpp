@@ -84,8 +84,7 @@ void edgetrimmer::genVnodes(u32 id, u32 side) {
       }
       const u32 last = (b << YZ_LOG) + (u32(1) << YZ_LOG) - 1;
       if (edge >> INDEX_BITS != last >> INDEX_BITS) {
-        std::printf("OOPS1: id %d ux %d y %d edge %x vs %x\n", id, ux, b, edge, last);
-        stop_run();
+        stop_run("OOPS1: id %d ux %d y %d edge %x vs %x\n", id, ux, b, edge, last);
       }
     }
     split.close();
@@ -114,8 +113,7 @@ void edgetrimmer::genVnodes(u32 id, u32 side) {
         edges += degrees[z] != 0;
       }
       if (edge >> NONDEGBITS != EDGE_MASK >> NONDEGBITS) {
-        std::printf("OOPS2: id %d ux %d uy %d edge %x vs %x\n", id, ux, y, edge, EDGE_MASK);
-        stop_run();
+        stop_run("OOPS2: id %d ux %d uy %d edge %x vs %x\n", id, ux, y, edge, EDGE_MASK);
       }
       ENSURE(edges - edges0 < NTRIMMEDZ);
 

@@ -93,6 +93,7 @@ void edgetrimmer::trimrename(u32 id, u32 round) {
       std::memset(counters, 0xff, 2 * Z_COUNT);
       for (u32 at = 0; at < words.size; at += SRCSIZE) count(counters, load4(words.bytes + at) & Z_MASK);
       u32 named = 0, X = 0;
+      run_writer to(back);
       for (u32 at = 0; at < words.size; at += SRCSIZE) {
         const u64 t = load5(words.bytes + at);
         const u32 z = thread_word_counted_z(t);
@@ -103,13 +104,12 @@ void edgetrimmer::trimrename(u32 id, u32 round) {
         });
         if (!kept) continue;
         if constexpr (TRIMONV)
-          back.put(X & (X_COUNT - 1), named_v_word(thread_word_other_yz(t), name));
+          to.put(X & (X_COUNT - 1), named_v_word(thread_word_other_yz(t), name));
         else
-          back.put(row_thread_word_vx(t), row_thread_word_vname(t) | name << YZ1_LOG);
+          to.put(row_thread_word_vx(t), row_thread_word_vname(t) | name << YZ1_LOG);
       }
       if (TRIMONV && X / 8 != (X_COUNT - 1) / 8) {
-        std::printf("OOPS6: id %d vx %d vy %d ux %x vs %x\n", id, line, cy, X, X_COUNT - 1);
-        stop_run();
+        stop_run("OOPS6: id %d vx %d vy %d ux %x vs %x\n", id, line, cy, X, X_COUNT - 1);
       }
       base += named;
     }
@@ -178,7 +178,9 @@ void edgetrimmer::trimrename1(u32 id, u32 round) {
   ENSURE(words_clear_of_tables);
 }
 
+#if X_LOG > 0
 template void edgetrimmer::trimrename<5, 5, true>(u32, u32);
 template void edgetrimmer::trimrename<5, 4, false>(u32, u32);
+#endif
 template void edgetrimmer::trimrename1<true>(u32, u32);
 template void edgetrimmer::trimrename1<false>(u32, u32);

@@ -52,8 +52,7 @@ void split_line(const edgetrimmer& trimmer, u32 id, u32 line, thread_row& by_y) 
       Q &= ~Z_MASK;
     }
     if (check_order && Q >> YZ_LOG != p) {
-      std::printf("OOPS3: id %d vx %d ux %d UXY %x\n", id, line, p, Q);
-      stop_run();
+      stop_run("OOPS3: id %d vx %d ux %d UXY %x\n", id, line, p, Q);
     }
   }
   split.close();
