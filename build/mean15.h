@@ -7,7 +7,7 @@
 #define HASH_LANES 1
 
 // Bits of a node's x: no x, so the matrix is one zbucket.
-constexpr uint32_t X_LOG = 0;
+#define X_LOG 0
 // Bytes of edge words and tables a matrix zbucket holds, and a thread zbucket.
 constexpr uint32_t BUCKETSIZE = 180224;
 constexpr uint32_t TBUCKETSIZE = 137216;

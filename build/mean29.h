@@ -7,7 +7,7 @@
 #define HASH_LANES 1
 
 // Bits of a node's x: the matrix has 2^X_LOG rows (U) and columns (V).
-constexpr uint32_t X_LOG = 7;
+#define X_LOG 7
 // Bytes of edge words and tables a matrix zbucket holds, and a thread zbucket.
 constexpr uint32_t BUCKETSIZE = 202752;
 constexpr uint32_t TBUCKETSIZE = 171520;

@@ -42,10 +42,13 @@ void edgetrimmer::trimedges(u32 id, u32 round) {
       std::memset(degrees, 0xff, Z_COUNT);
       for (u32 at = 0; at < words.size; at += SRCSIZE) degrees[load4(words.bytes + at) & Z_MASK]++;
       u32 X = 0;
-      for (u32 at = 0; at < words.size; at += SRCSIZE) {
-        const u64 t = load5(words.bytes + at);
-        X = restore(X, thread_word_other_x_bits(t));
-        back.put(X & (X_COUNT - 1), next_matrix_word(t, cy), degrees[thread_word_counted_z(t)] != 0);
+      {
+        run_writer to(back);
+        for (u32 at = 0; at < words.size; at += SRCSIZE) {
+          const u64 t = load5(words.bytes + at);
+          X = restore(X, thread_word_other_x_bits(t));
+          to.put(X & (X_COUNT - 1), next_matrix_word(t, cy), degrees[thread_word_counted_z(t)] != 0);
+        }
       }
       // The last word came from one of the line's last eight zbuckets, or the order was lost.
       if (X / 8 != (X_COUNT - 1) / 8) std::printf("OOPS4: id %d vx %x ux %x vs %x\n", id, line, X, X_COUNT - 1);
@@ -86,7 +89,10 @@ void edgetrimmer::trimedges1(u32 id, u32 round) {
   if (prints(id, round)) print_progress("trimedges1", id, round, bytes / 4, ticks);
 }
 
+// Rounds on 5-byte words exist only where a node has an x.
+#if X_LOG > 0
 template void edgetrimmer::trimedges<5, 5, true>(u32, u32);
 template void edgetrimmer::trimedges<5, 5, false>(u32, u32);
+#endif
 template void edgetrimmer::trimedges1<true>(u32, u32);
 template void edgetrimmer::trimedges1<false>(u32, u32);

@@ -88,7 +88,7 @@ struct write_cursors {
   }
   void put(u32 x, u64 word, bool survives = true) {
     u8* at = next[x];
-    if (at > dest[x]->bytes + (BUCKETSIZE - WORD)) [[unlikely]] {
+    if (at > last(x)) [[unlikely]] {
       if (!survives) return;
       dest[x]->setsize(at + WORD);  // fails: the word would end past the bytes
     }
@@ -96,10 +96,47 @@ struct write_cursors {
     __builtin_prefetch(at + PREFETCH_AHEAD, 1, 3);
     next[x] = at + WORD * survives;
   }
+  // The last place where a word fits in destination x.
+  u8* last(u32 x) const { return dest[x]->bytes + (BUCKETSIZE - WORD); }
   // Sets each destination's size; returns their sum.
   u32 close() {
     u32 total = 0;
     for (u32 x = 0; x < X_COUNT; x++) total += dest[x]->setsize(next[x]);
     return total;
+  }
+};
+
+// put() for a pass whose destinations come in non-decreasing runs, as in the write passes
+// (the words of a thread zbucket are in order of their destination): the current
+// destination's cursor stays in a register, where going through the cursor array would make
+// every word wait for the store of the word before.
+template <u32 BUCKETSIZE, u32 WORD>
+struct run_writer {
+  write_cursors<BUCKETSIZE, WORD>& cursors;
+  u32 x;
+  u8* at;
+  u8* last;
+
+  explicit run_writer(write_cursors<BUCKETSIZE, WORD>& all)
+      : cursors(all), x(0), at(all.next[0]), last(all.last(0)) {}
+  ~run_writer() { cursors.next[x] = at; }
+  run_writer(const run_writer&) = delete;
+  run_writer& operator=(const run_writer&) = delete;
+
+  void put(u32 to, u64 word, bool survives = true) {
+    to &= X_COUNT - 1;
+    if (to != x) [[unlikely]] {
+      cursors.next[x] = at;
+      x = to;
+      at = cursors.next[x];
+      last = cursors.last(x);
+    }
+    if (at > last) [[unlikely]] {
+      if (!survives) return;
+      cursors.dest[x]->setsize(at + WORD);  // fails: the word would end past the bytes
+    }
+    store_word<WORD>(at, word);
+    __builtin_prefetch(at + write_cursors<BUCKETSIZE, WORD>::PREFETCH_AHEAD, 1, 3);
+    at += WORD * survives;
   }
 };
