@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/hash_floor.h"
+#include "bench/quiet_stdout.h"
 #include "cuckoo/memory.h"
 #include "cuckoo/nonce.h"
 #include "mean/edgetrimmer.h"
@@ -93,30 +94,6 @@ u64 matrix_bytes(const edgetrimmer& trimmer) {
     for (u32 col = 0; col < X_COUNT; col++) bytes += trimmer.bucket_matrix[row][col].size;
   return bytes;
 }
-
-// While alive, standard output goes to /dev/null, and with it the rounds' progress lines.
-class quiet_stdout {
- public:
-  explicit quiet_stdout(bool quiet) {
-    if (!quiet) return;
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ < 0 || null < 0 || dup2(null, 1) < 0) std::perror("silencing the progress lines");
-    if (null >= 0) close(null);
-  }
-  ~quiet_stdout() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  quiet_stdout(const quiet_stdout&) = delete;
-  quiet_stdout& operator=(const quiet_stdout&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 // The rows of the table, in order; the figures of a run come in the same order.
 struct row_name {
