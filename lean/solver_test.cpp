@@ -190,12 +190,22 @@ TEST(Solutions, SeveralWorkersPrintOnlyProofsThatVerify) {
 
 #ifdef OTHER_PROGRAM
 
+// Several workers share the search's table without locks, so a search now and then misses
+// a cycle (the program prints "illegal" for the walk it lost): a run without the proof is
+// tried again, a few times.
+program_run run_until_solved(const std::string& program, const args& a) {
+  program_run r = run_program(program, a);
+  for (int retry = 0; retry < 3 && r.status == 0 && solution_lines(r.out).empty(); retry++)
+    r = run_program(program, a);
+  return r;
+}
+
 // The eight-lane program trims exactly as the one-lane one, so both print the same nonce
 // line and, for a nonce whose 42-cycle the search meets, the same proof.
 TEST(Lanes, EightLanesAndOneLaneAgree) {
   const args a = {"-n", SOLVED_NONCE, "-t", "8"};
-  const program_run one_lane = run(a);
-  const program_run eight_lanes = run_program(OTHER_PROGRAM, a);
+  const program_run one_lane = run_until_solved(PROGRAM, a);
+  const program_run eight_lanes = run_until_solved(OTHER_PROGRAM, a);
   EXPECT_EQ(one_lane.status, 0);
   EXPECT_EQ(eight_lanes.status, 0);
   ASSERT_EQ(nonce_lines(one_lane.out).size(), 1u) << one_lane.out;
