@@ -13,16 +13,12 @@ constexpr u32 YZ_MASK = (u32(1) << YZ_LOG) - 1;
 // U word, written by round 0 and read by round 1 (5 bytes in mean29, 4 in mean15):
 //   bits 0 .. YZ_LOG-1     the U node's yz (mean15: the whole U node)
 //   bits YZ_LOG and up     the edge index, its low INDEX_BITS bits (18 in mean29, 17 in mean15)
-// The rest of the index comes back from the order of the words (rebuild_index).
+// The rest of the index comes back from the order of the words (restore).
 constexpr u32 INDEX_BITS = WORD_BITS - YZ_LOG;
 constexpr u32 INDEX_MASK = u32((u64(1) << INDEX_BITS) - 1);
 inline u64 u_word(u64 hash, u32 edge) { return (hash & YZ_MASK) | (u64(edge & INDEX_MASK) << YZ_LOG); }
 inline u32 u_word_y(u64 w) { return u32(w >> Z_LOG) & (Y_COUNT - 1); }
 inline u32 u_word_index_bits(u64 w) { return u32(w >> YZ_LOG) & INDEX_MASK; }
-
-// The smallest index not below `previous` whose low bits (under mask) are `bits`: words are
-// in ascending order of index, so this is the word's whole index.
-inline u32 rebuild_index(u32 previous, u32 bits, u32 mask) { return previous + ((bits - previous) & mask); }
 
 // Index word, round 1's own: the U node's z in bits 0-14 and the edge index's low NONDEGBITS
 // bits above it (25 in mean29, all 15 in mean15).
@@ -79,7 +75,7 @@ void edgetrimmer::genVnodes(u32 id, u32 side) {
       u32 edge = b << YZ_LOG;
       for (u32 at = 0; at < source.size; at += EDGE_BYTES) {
         const u64 w = load_word<EDGE_BYTES>(source.bytes + at);
-        edge = rebuild_index(edge, u_word_index_bits(w), INDEX_MASK);
+        edge = restore(edge, u_word_index_bits(w), INDEX_MASK);
         split.put(u_word_y(w), index_word(u32(w) & Z_MASK, edge));
       }
       const u32 last = (b << YZ_LOG) + (u32(1) << YZ_LOG) - 1;
@@ -105,7 +101,7 @@ void edgetrimmer::genVnodes(u32 id, u32 side) {
       u32 edge = 0;
       for (u32 at = 0; at < words.size; at += EDGE_BYTES) {
         const u64 w = load_word<EDGE_BYTES>(words.bytes + at);
-        edge = rebuild_index(edge, index_word_index_bits(w), NONDEGMASK);
+        edge = restore(edge, index_word_index_bits(w), NONDEGMASK);
         ENSURE(edges - edges0 < NTRIMMEDZ);
         const u32 z = index_word_z(w);
         *edges = edge;

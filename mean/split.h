@@ -30,8 +30,8 @@ inline u32 thread_word_counted_z(u64 w) { return u32(w) & Z_MASK; }
 inline u32 thread_word_other_yz(u64 w) { return u32(w >> Z_LOG) & ((u32(1) << YZ_LOG) - 1); }
 inline u32 thread_word_other_x_bits(u64 w) { return u32(w >> (Z_LOG + YZ_LOG)) & 7; }
 
-// x restoration: the smallest value not below `previous` whose low three bits are `bits`.
-inline u32 restore(u32 previous, u32 bits) { return previous + ((bits - previous) & 7); }
+// x restoration: a 7-bit part from its low three bits.
+inline u32 restore(u32 previous, u32 bits) { return restore(previous, bits, 7); }
 
 // Reads every word of the line's zbuckets, position by position, and appends it as a thread
 // word to the thread zbucket of its counted y. Q carries the other node's x (the position)
@@ -47,7 +47,7 @@ void split_line(const edgetrimmer& trimmer, u32 id, u32 line, thread_row& by_y) 
     u32 Q = p << YZ_LOG;
     for (u32 at = 0; at < source.size; at += 5) {
       const u64 w = load5(source.bytes + at);
-      Q += (u32(w >> OTHER_SHIFT) - Q) & OTHER_MASK;
+      Q = restore(Q, u32(w >> OTHER_SHIFT), OTHER_MASK);
       split.put(matrix_word_counted_y(w), ((u64(Q) << Z_LOG) | matrix_word_counted_z(w)) & MASK40);
       Q &= ~Z_MASK;
     }

@@ -37,6 +37,10 @@ using yzbucket = zbucket<BUCKETSIZE>[X_COUNT];
 
 constexpr u64 MASK40 = (u64(1) << 40) - 1;
 
+// A word carries only the low bits (under mask) of a value that never decreases from one word
+// to the next: the value is the smallest one not below the previous word's with those bits.
+inline u32 restore(u32 previous, u32 bits, u32 mask) { return previous + ((bits - previous) & mask); }
+
 inline u64 load8(const u8* at) {
   u64 w;
   std::memcpy(&w, at, 8);
