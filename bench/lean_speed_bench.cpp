@@ -7,7 +7,7 @@
 // - nonce: begin_nonce and threads running `worker`, as the program does, likewise.
 // Memory floor: as many prefetched random read-modify-writes of 32-bit words as the
 // trimming makes (two per alive edge per round), on a table the size of the degree set,
-// 32 ahead as the solver prefetches. Hashing bound: as many endpoint hashes, one at a time
+// each prefetched 32 accesses ahead. Hashing bound: as many endpoint hashes, one at a time
 // (siphash24) and in the build's lanes (siphash24xN). The alive counts before each round come
 // from one census trimming run. The search's cycle lines are silenced.
 //
@@ -104,8 +104,11 @@ census_result census(cuckoo_ctx& ctx, u64 nonce, const siphash_keys& keys) {
   return c;
 }
 
+// How far ahead the floor prefetches: a fixed yardstick, whatever the solver does.
+constexpr u32 FLOOR_AHEAD = 32;
+
 // As many random read-modify-writes of degree-set-sized words as `count`, each word
-// prefetched HASH_RING accesses before its use. Plain loads and stores as the solver's
+// prefetched FLOOR_AHEAD accesses before its use. Plain loads and stores as the solver's
 // lone worker makes; with several threads some updates are lost, which a floor may.
 __attribute__((noinline)) void random_rmw(u32* table, u64 count, u64 seed) {
   u64 x = seed * 0x9E3779B97F4A7C15ull + 1;
@@ -113,13 +116,13 @@ __attribute__((noinline)) void random_rmw(u32* table, u64 count, u64 seed) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;
     return u32(x >> 32) & (TWICE_WORDS - 1);
   };
-  u32 ring[HASH_RING];
+  u32 ring[FLOOR_AHEAD];
   for (u32& w : ring) {
     w = next();
     __builtin_prefetch(table + w, 0, 3);
   }
   for (u64 i = 0; i < count; i++) {
-    u32& slot = ring[i % HASH_RING];
+    u32& slot = ring[i % FLOOR_AHEAD];
     std::atomic_ref<u32> word(table[slot]);
     const u32 once = u32(1) << (2 * (i % 16));
     const u32 old = word.load(std::memory_order_relaxed);

@@ -23,7 +23,9 @@ static_assert((u64(2) << EDGE_LOG) >> HOME_SHIFT == CUCKOO_SLOTS);
 
 constexpr u32 PATH_LIMIT = EDGE_LOG >= 29 ? 8192 : 256;
 constexpr u32 SOLUTION_SLOTS = 8;
-// Pending hashes per worker: a hash is used this many edges after it was computed.
-constexpr u32 HASH_RING = 32;
-static_assert(HASH_RING % HASH_LANES == 0);
+// A trimming phase takes a worker's alive edges this many at a time: hashes them all, then
+// touches their degree-set words in one tight loop that prefetches PREFETCH_AHEAD words ahead.
+constexpr u32 EDGE_BATCH = 256;
+constexpr u32 PREFETCH_AHEAD = 16;
+static_assert(EDGE_BATCH % HASH_LANES == 0 && PREFETCH_AHEAD < EDGE_BATCH);
 constexpr u32 OVERLOAD_PERCENT = 90;

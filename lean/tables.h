@@ -37,6 +37,11 @@ struct alive_edges {
     trimmed[edge / 64] |= u64(1) << (edge % 64);
     alive_counts[id].n--;
   }
+  // reset(edge, id) when dead, nothing otherwise.
+  void reset_if(bool dead, u32 edge, u32 id) {
+    trimmed[edge / 64] |= u64(dead) << (edge % 64);
+    alive_counts[id].n -= dead;
+  }
 
   // Calls visit(edge) for each alive edge of blocks first, first + step, ... in ascending
   // order, while visit returns true. Every walk over the alive edges goes through here.

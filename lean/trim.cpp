@@ -1,12 +1,13 @@
 // Each round touches a random degree-set word per alive edge, in a table far larger than
-// any cache. A ring of HASH_RING pending hashes lets each word be prefetched as soon as its
-// hash exists and used HASH_RING edges later, so the memory access overlaps the hashing of
-// the edges in between. Hashes go HASH_LANES at a time into ring slots starting at a
-// multiple of HASH_LANES.
+// any cache, so a phase is a stream of cache misses that must overlap each other. A worker
+// takes its alive edges EDGE_BATCH at a time: it hashes the whole batch into node numbers
+// first, then walks the nodes in a tight loop that prefetches the word PREFETCH_AHEAD nodes
+// ahead. Measured on an 8-core AMD VM, prefetches interleaved with the hashing (one per
+// hash, as a ring of pending hashes would issue them) kept only a few misses in flight and
+// cost 2-3x the separate loops.
 //
-// The ring starts as 32 zeros and the count phase records every slot it overwrites, so each
-// worker records node 0 thirty-two times a round: node 0 always counts as seen twice. The
-// kill phase relies on that to examine never-filled slots harmlessly.
+// Every worker records node 0 twice at the start of a count phase, so node 0 always counts
+// as seen twice and an edge whose endpoint is node 0 is never trimmed.
 #include "lean/trim.h"
 
 #include "cuckoo/siphash_lanes.h"
@@ -15,52 +16,76 @@ namespace {
 
 constexpr u32 L = HASH_LANES;
 
-void hash_group(const siphash_keys& keys, const u64* in, u64* out) {
-#if HASH_LANES == 8
-  siphash24x8(&keys, in, out);
-#else
-  out[0] = siphash24(&keys, in[0]);
-#endif
-}
+// A batch of a worker's alive edges, ascending, and their endpoints on the phase's side.
+// The arrays hold a spare group so that a partial last group can be hashed whole.
+struct edge_batch {
+  u32 size = 0;
+  alignas(32) u32 edges[EDGE_BATCH + L];
+  alignas(32) u32 nodes[EDGE_BATCH + L];
 
-u32 node_of(u64 hash) { return u32(hash) & EDGE_MASK; }
+  void hash(const siphash_keys& keys, u32 side) {
+    alignas(32) u64 inputs[L], hashes[L];
+    for (u32 g = 0; g < size; g += L) {
+      for (u32 i = 0; i < L; i++) inputs[i] = u32(2 * edges[g + i] + side);
+      siphash24xN(&keys, inputs, hashes);
+      for (u32 i = 0; i < L; i++) nodes[g + i] = u32(hashes[i]) & EDGE_MASK;
+    }
+  }
+};
 
 // Into every cache level: with several workers a non-temporal hint measured 10-15% slower,
 // and with one worker no faster.
-void prefetch(const twice_set& degrees, u64 hash) {
-  __builtin_prefetch(degrees.word_of(node_of(hash)), 0, 3);
+void prefetch(const twice_set& degrees, u32 node) { __builtin_prefetch(degrees.word_of(node), 0, 3); }
+
+// Calls use(i) for i = 0 .. batch.size - 1 with node i's word prefetched PREFETCH_AHEAD
+// calls before.
+template <class Use>
+void walk_nodes(const twice_set& degrees, const edge_batch& batch, Use use) {
+  const u32 n = batch.size;
+  for (u32 i = 0; i < PREFETCH_AHEAD && i < n; i++) prefetch(degrees, batch.nodes[i]);
+  for (u32 i = 0; i < n; i++) {
+    if (i + PREFETCH_AHEAD < n) prefetch(degrees, batch.nodes[i + PREFETCH_AHEAD]);
+    use(i);
+  }
+}
+
+// Runs phase(batch) on worker id's alive edges, one hashed batch at a time.
+template <class Phase>
+void for_each_batch(cuckoo_ctx& ctx, u32 id, u32 side, Phase phase) {
+  edge_batch batch;
+  auto flush = [&] {
+    batch.hash(ctx.keys, side);
+    phase(batch);
+    batch.size = 0;
+  };
+  ctx.alive.for_each(id, ctx.nthreads, [&](u32 e) {
+    batch.edges[batch.size++] = e;
+    if (batch.size == EDGE_BATCH) flush();
+    return true;
+  });
+  if (batch.size > 0) {
+    // The spare lanes of a partial group hash the batch's first edge again; their nodes
+    // are never used.
+    for (u32 i = batch.size; i % L != 0; i++) batch.edges[i] = batch.edges[0];
+    flush();
+  }
 }
 
 // A worker that counts alone needs no atomic sightings.
 template <bool alone>
 void count_sightings(cuckoo_ctx& ctx, u32 id, u32 side) {
   twice_set& degrees = ctx.degree_set;
-  auto record = [&](u64 hash) {
+  auto record = [&](u32 node) {
     if constexpr (alone)
-      degrees.set_alone(node_of(hash));
+      degrees.set_alone(node);
     else
-      degrees.set(node_of(hash));
+      degrees.set(node);
   };
-  alignas(32) u64 hashes[HASH_RING] = {};
-  alignas(32) u64 inputs[L] = {};
-  u32 q = 0;
-  ctx.alive.for_each(id, ctx.nthreads, [&](u32 e) {
-    inputs[q % L] = u32(2 * e + side);
-    if (++q % L != 0) return true;
-    u64* group = hashes + q - L;
-    for (u32 i = 0; i < L; i++) record(group[i]);
-    hash_group(ctx.keys, inputs, group);
-    for (u32 i = 0; i < L; i++) prefetch(degrees, group[i]);
-    q %= HASH_RING;
-    return true;
+  record(0);
+  record(0);
+  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
+    walk_nodes(degrees, batch, [&](u32 i) { record(batch.nodes[i]); });
   });
-  for (u32 i = 0; i < HASH_RING; i++) record(hashes[i]);
-  if (const u32 p = q % L) {
-    // Lanes p and up still hold the previous group's inputs; their hashes are not recorded.
-    u64* group = hashes + q - p;
-    hash_group(ctx.keys, inputs, group);
-    for (u32 i = 0; i < p; i++) record(group[i]);
-  }
 }
 
 }  // namespace
@@ -75,27 +100,10 @@ void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
   const twice_set& degrees = ctx.degree_set;
   alive_edges& alive = ctx.alive;
-  alignas(32) u64 hashes[HASH_RING] = {};
-  alignas(32) u64 inputs[HASH_RING] = {};
-  auto examine = [&](u32 slot) {
-    if (!degrees.test(node_of(hashes[slot]))) alive.reset(u32(inputs[slot] >> 1), id);
-  };
-  u32 q = 0;
-  ctx.alive.for_each(id, ctx.nthreads, [&](u32 e) {
-    inputs[q] = u32(2 * e + side);
-    if (++q % L != 0) return true;
-    hash_group(ctx.keys, inputs + q - L, hashes + q - L);
-    for (u32 i = q - L; i < q; i++) prefetch(degrees, hashes[i]);
-    q %= HASH_RING;
-    // The oldest group, hashed HASH_RING - L edges ago (or never filled: hash 0 trims nothing).
-    for (u32 i = q; i < q + L; i++) examine(i);
-    return true;
+  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
+    // Without a branch: whether an edge dies is a coin toss the predictor would lose.
+    walk_nodes(degrees, batch, [&](u32 i) { alive.reset_if(!degrees.test(batch.nodes[i]), batch.edges[i], id); });
   });
-  const u32 g = q - q % L;
-  if (q % L != 0) hash_group(ctx.keys, inputs + g, hashes + g);
-  // Slots q .. g + L - 1 were examined already, or are spare lanes of the last group.
-  for (u32 i = 0; i < q; i++) examine(i);
-  for (u32 i = g + L; i < HASH_RING; i++) examine(i);
 }
 
 bool trim(cuckoo_ctx& ctx, u32 id) {

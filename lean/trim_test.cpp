@@ -1,6 +1,6 @@
 // The trimming rounds against a plain reference: count every alive edge's endpoint on the
 // round's side, then trim the edges whose endpoint was counted once. Node 0 always counts
-// as seen twice (each worker records its ring's 32 starting zeros).
+// as seen twice (each worker records it twice as a count phase starts).
 #include <gtest/gtest.h>
 
 #include <cstring>
