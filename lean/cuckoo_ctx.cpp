@@ -5,7 +5,7 @@
 #include "cuckoo/fail.h"
 
 cuckoo_ctx::cuckoo_ctx(u32 threads, u32 rounds, u32 slots)
-    : alive(threads), nthreads(threads), trim_rounds(rounds), abandoned(false) {
+    : alive(threads), mail(threads), nthreads(threads), trim_rounds(rounds), abandoned(false) {
   barrier.init(threads);
   sol_slots = slots;
   sols = static_cast<word_t(*)[PROOFSIZE]>(std::calloc(slots, sizeof *sols));

@@ -9,12 +9,15 @@
 #include "cuckoo/siphash.h"
 #include "lean/cuckoo_hash.h"
 #include "cuckoo/round_barrier.h"
+#include "lean/sighting_mail.h"
 #include "lean/tables.h"
 
 struct cuckoo_ctx {
   siphash_keys keys;
   alive_edges alive;
   twice_set degree_set;
+  // How several workers share the count phase's sightings.
+  sighting_mail mail;
   // The latest nonce's cycle-search table, laid over degree_set's words; set by worker 0
   // when a nonce's survivors fit.
   std::optional<cuckoo_hash> cuckoo;

@@ -37,14 +37,13 @@ struct edge_batch {
 // and with one worker no faster.
 void prefetch(const twice_set& degrees, u32 node) { __builtin_prefetch(degrees.word_of(node), 0, 3); }
 
-// Calls use(i) for i = 0 .. batch.size - 1 with node i's word prefetched PREFETCH_AHEAD
-// calls before.
+// Calls use(i) for i = 0 .. n - 1 with nodes[i]'s word prefetched PREFETCH_AHEAD calls
+// before.
 template <class Use>
-void walk_nodes(const twice_set& degrees, const edge_batch& batch, Use use) {
-  const u32 n = batch.size;
-  for (u32 i = 0; i < PREFETCH_AHEAD && i < n; i++) prefetch(degrees, batch.nodes[i]);
+void touch(const twice_set& degrees, const u32* nodes, u32 n, Use use) {
+  for (u32 i = 0; i < PREFETCH_AHEAD && i < n; i++) prefetch(degrees, nodes[i]);
   for (u32 i = 0; i < n; i++) {
-    if (i + PREFETCH_AHEAD < n) prefetch(degrees, batch.nodes[i + PREFETCH_AHEAD]);
+    if (i + PREFETCH_AHEAD < n) prefetch(degrees, nodes[i + PREFETCH_AHEAD]);
     use(i);
   }
 }
@@ -71,20 +70,59 @@ void for_each_batch(cuckoo_ctx& ctx, u32 id, u32 side, Phase phase) {
   }
 }
 
-// A worker that counts alone needs no atomic sightings.
-template <bool alone>
-void count_sightings(cuckoo_ctx& ctx, u32 id, u32 side) {
+// One worker alone: plain read-modify-writes.
+void count_alone(cuckoo_ctx& ctx, u32 id, u32 side) {
   twice_set& degrees = ctx.degree_set;
-  auto record = [&](u32 node) {
-    if constexpr (alone)
-      degrees.set_alone(node);
-    else
-      degrees.set(node);
-  };
-  record(0);
-  record(0);
+  degrees.set_alone(0);
+  degrees.set_alone(0);
   for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
-    walk_nodes(degrees, batch, [&](u32 i) { record(batch.nodes[i]); });
+    touch(degrees, batch.nodes, batch.size, [&](u32 i) { degrees.set_alone(batch.nodes[i]); });
+  });
+}
+
+// Each exchange of mail reads and writes a count in another worker's cache per pair of
+// workers; every batch, that cost as much as the locked instructions it replaces.
+constexpr u32 MAIL_BATCHES = 16;
+
+// Several workers: each records the sightings in its own share of the degree set, its own
+// and those the others post to it.
+void count_by_mail(cuckoo_ctx& ctx, u32 id, u32 side) {
+  twice_set& degrees = ctx.degree_set;
+  sighting_mail& mail = ctx.mail;
+  sighting_mail::desk desk(mail, id);
+  auto record = [&](const u32* nodes, u32 n) {
+    touch(degrees, nodes, n, [&](u32 i) { degrees.set_alone(nodes[i]); });
+  };
+  if (mail.owner(0) == id) {
+    degrees.set_alone(0);
+    degrees.set_alone(0);
+  }
+  u32 own[EDGE_BATCH], batches = 0;
+  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
+    u32 n = 0;
+    for (u32 i = 0; i < batch.size; i++) {
+      const u32 node = batch.nodes[i], to = mail.owner(node);
+      if (to == id)
+        own[n++] = node;
+      else
+        desk.post(to, node, record);
+    }
+    record(own, n);
+    if (++batches % MAIL_BATCHES == 0) {
+      desk.send();
+      desk.take(record);
+    }
+  });
+  desk.finish(record);
+}
+
+// More workers than the mail serves: locked read-modify-writes.
+void count_locked(cuckoo_ctx& ctx, u32 id, u32 side) {
+  twice_set& degrees = ctx.degree_set;
+  degrees.set(0);
+  degrees.set(0);
+  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
+    touch(degrees, batch.nodes, batch.size, [&](u32 i) { degrees.set(batch.nodes[i]); });
   });
 }
 
@@ -92,9 +130,11 @@ void count_sightings(cuckoo_ctx& ctx, u32 id, u32 side) {
 
 void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
   if (ctx.nthreads == 1)
-    count_sightings<true>(ctx, id, side);
+    count_alone(ctx, id, side);
+  else if (ctx.mail.in_use())
+    count_by_mail(ctx, id, side);
   else
-    count_sightings<false>(ctx, id, side);
+    count_locked(ctx, id, side);
 }
 
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
@@ -102,7 +142,8 @@ void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
   alive_edges& alive = ctx.alive;
   for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
     // Without a branch: whether an edge dies is a coin toss the predictor would lose.
-    walk_nodes(degrees, batch, [&](u32 i) { alive.reset_if(!degrees.test(batch.nodes[i]), batch.edges[i], id); });
+    touch(degrees, batch.nodes, batch.size,
+          [&](u32 i) { alive.reset_if(!degrees.test(batch.nodes[i]), batch.edges[i], id); });
   });
 }
 

@@ -79,12 +79,13 @@ TEST_P(WholeGraph, SurvivorsMatchTheReference) {
   EXPECT_EQ(ctx.alive.count(), count_of(expected));
 }
 
-// Thread counts that split the 512 blocks evenly, unevenly, and past one block each.
+// Thread counts that split the 512 blocks evenly, unevenly, and past one block each; up to
+// 32 workers pass their sightings by mail, more record them with locked instructions.
 INSTANTIATE_TEST_SUITE_P(Lean, WholeGraph,
                          testing::Values(trim_case{0, 14, 1}, trim_case{0, 14, 3}, trim_case{0, 1, 2},
                                          trim_case{0, 0, 1}, trim_case{1, 5, 7}, trim_case{81, 14, 4},
                                          trim_case{0xffffffffffffffff, 13, 1},
-                                         trim_case{2, 3, 600}),
+                                         trim_case{2, 3, 32}, trim_case{2, 3, 600}),
                          [](const testing::TestParamInfo<trim_case>& info) {
                            const trim_case& c = info.param;
                            return "nonce" + std::to_string(c.nonce) + "_rounds" + std::to_string(c.rounds) +
