@@ -29,6 +29,9 @@ struct cuckoo_hash {
     }
   }
 
+  // Brings u's home slot towards the cache.
+  void prefetch(word_t u) const { __builtin_prefetch(slots + (u >> HOME_SHIFT), 0, 3); }
+
   word_t get(word_t u) const {
     for (u32 i = u >> HOME_SHIFT;; i = (i + 1) % CUCKOO_SLOTS) {
       const u64 entry = std::atomic_ref<u64>(slots[i]).load(std::memory_order_relaxed);

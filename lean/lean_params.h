@@ -28,4 +28,6 @@ constexpr u32 SOLUTION_SLOTS = 8;
 constexpr u32 EDGE_BATCH = 256;
 constexpr u32 PREFETCH_AHEAD = 16;
 static_assert(EDGE_BATCH % HASH_LANES == 0 && PREFETCH_AHEAD < EDGE_BATCH);
+// The cycle search's lead: an edge's walks take several dependent misses.
+constexpr u32 SEARCH_AHEAD = 4;
 constexpr u32 OVERLOAD_PERCENT = 90;

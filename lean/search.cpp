@@ -13,6 +13,7 @@
 
 #include "cuckoo/fail.h"
 #include "cuckoo/verify.h"
+#include "lean/edge_batch.h"
 
 cuckoo_hash::cuckoo_hash(void* memory) : slots(static_cast<u64*>(memory)) {
   // The other workers wait at a barrier meanwhile.
@@ -40,8 +41,8 @@ int path(const cuckoo_hash& cuckoo, word_t u, word_t* nodes) {
 void search_cycles(cuckoo_ctx& ctx, u32 id) {
   cuckoo_hash& cuckoo = *ctx.cuckoo;
   word_t u_path[PATH_LIMIT], v_path[PATH_LIMIT];
-  ctx.alive.for_each(id, ctx.nthreads, [&](u32 n) {
-    const word_t u = sipnode_(&ctx.keys, n, 0), v = sipnode_(&ctx.keys, n, 1);
+  // Inserts edge n with endpoints u and v; false ends this worker's search.
+  auto insert = [&](u32 n, word_t u, word_t v) {
     if (u == 0) return true;
     int a = path(cuckoo, u, u_path);
     if (a == PATH_ABANDONED) return false;
@@ -64,6 +65,24 @@ void search_cycles(cuckoo_ctx& ctx, u32 id) {
     } else {
       for (int i = b - 1; i >= 0; i--) cuckoo.set(v_path[i + 1], v_path[i]);
       cuckoo.set(v, u);
+    }
+    return true;
+  };
+  // Each walk starts at a random slot: the endpoints are hashed a batch ahead, and the
+  // walks' first slots prefetched SEARCH_AHEAD edges ahead, so that at least the first
+  // step of each walk finds its line in the cache.
+  alignas(32) u32 us[EDGE_BATCH + HASH_LANES], vs[EDGE_BATCH + HASH_LANES];
+  for_each_batch(ctx.alive, id, ctx.nthreads, [&](edge_batch& batch) {
+    batch.hash(ctx.keys, 0, us);
+    batch.hash(ctx.keys, 1, vs);
+    auto prefetch = [&](u32 i) {
+      cuckoo.prefetch(2 * us[i]);
+      cuckoo.prefetch(2 * vs[i] + 1);
+    };
+    for (u32 i = 0; i < SEARCH_AHEAD && i < batch.size; i++) prefetch(i);
+    for (u32 i = 0; i < batch.size; i++) {
+      if (i + SEARCH_AHEAD < batch.size) prefetch(i + SEARCH_AHEAD);
+      if (!insert(batch.edges[i], 2 * us[i], 2 * vs[i] + 1)) return false;
     }
     return true;
   });

@@ -10,28 +10,9 @@
 // as seen twice and an edge whose endpoint is node 0 is never trimmed.
 #include "lean/trim.h"
 
-#include "cuckoo/siphash_lanes.h"
+#include "lean/edge_batch.h"
 
 namespace {
-
-constexpr u32 L = HASH_LANES;
-
-// A batch of a worker's alive edges, ascending, and their endpoints on the phase's side.
-// The arrays hold a spare group so that a partial last group can be hashed whole.
-struct edge_batch {
-  u32 size = 0;
-  alignas(32) u32 edges[EDGE_BATCH + L];
-  alignas(32) u32 nodes[EDGE_BATCH + L];
-
-  void hash(const siphash_keys& keys, u32 side) {
-    alignas(32) u64 inputs[L], hashes[L];
-    for (u32 g = 0; g < size; g += L) {
-      for (u32 i = 0; i < L; i++) inputs[i] = u32(2 * edges[g + i] + side);
-      siphash24xN(&keys, inputs, hashes);
-      for (u32 i = 0; i < L; i++) nodes[g + i] = u32(hashes[i]) & EDGE_MASK;
-    }
-  }
-};
 
 // Into every cache level: with several workers a non-temporal hint measured 10-15% slower,
 // and with one worker no faster.
@@ -48,26 +29,16 @@ void touch(const twice_set& degrees, const u32* nodes, u32 n, Use use) {
   }
 }
 
-// Runs phase(batch) on worker id's alive edges, one hashed batch at a time.
+// Runs phase(batch, nodes) on worker id's alive edges, a batch at a time, with the batch's
+// endpoints on the side in nodes.
 template <class Phase>
-void for_each_batch(cuckoo_ctx& ctx, u32 id, u32 side, Phase phase) {
-  edge_batch batch;
-  auto flush = [&] {
-    batch.hash(ctx.keys, side);
-    phase(batch);
-    batch.size = 0;
-  };
-  ctx.alive.for_each(id, ctx.nthreads, [&](u32 e) {
-    batch.edges[batch.size++] = e;
-    if (batch.size == EDGE_BATCH) flush();
+void for_each_hashed(cuckoo_ctx& ctx, u32 id, u32 side, Phase phase) {
+  alignas(32) u32 nodes[EDGE_BATCH + HASH_LANES];
+  for_each_batch(ctx.alive, id, ctx.nthreads, [&](edge_batch& batch) {
+    batch.hash(ctx.keys, side, nodes);
+    phase(batch, nodes);
     return true;
   });
-  if (batch.size > 0) {
-    // The spare lanes of a partial group hash the batch's first edge again; their nodes
-    // are never used.
-    for (u32 i = batch.size; i % L != 0; i++) batch.edges[i] = batch.edges[0];
-    flush();
-  }
 }
 
 // One worker alone: plain read-modify-writes.
@@ -75,8 +46,8 @@ void count_alone(cuckoo_ctx& ctx, u32 id, u32 side) {
   twice_set& degrees = ctx.degree_set;
   degrees.set_alone(0);
   degrees.set_alone(0);
-  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
-    touch(degrees, batch.nodes, batch.size, [&](u32 i) { degrees.set_alone(batch.nodes[i]); });
+  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
+    touch(degrees, nodes, batch.size, [&](u32 i) { degrees.set_alone(nodes[i]); });
   });
 }
 
@@ -98,10 +69,10 @@ void count_by_mail(cuckoo_ctx& ctx, u32 id, u32 side) {
     degrees.set_alone(0);
   }
   u32 own[EDGE_BATCH], batches = 0;
-  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
+  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
     u32 n = 0;
     for (u32 i = 0; i < batch.size; i++) {
-      const u32 node = batch.nodes[i], to = mail.owner(node);
+      const u32 node = nodes[i], to = mail.owner(node);
       if (to == id)
         own[n++] = node;
       else
@@ -121,8 +92,8 @@ void count_locked(cuckoo_ctx& ctx, u32 id, u32 side) {
   twice_set& degrees = ctx.degree_set;
   degrees.set(0);
   degrees.set(0);
-  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
-    touch(degrees, batch.nodes, batch.size, [&](u32 i) { degrees.set(batch.nodes[i]); });
+  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
+    touch(degrees, nodes, batch.size, [&](u32 i) { degrees.set(nodes[i]); });
   });
 }
 
@@ -140,10 +111,9 @@ void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
   const twice_set& degrees = ctx.degree_set;
   alive_edges& alive = ctx.alive;
-  for_each_batch(ctx, id, side, [&](const edge_batch& batch) {
+  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
     // Without a branch: whether an edge dies is a coin toss the predictor would lose.
-    touch(degrees, batch.nodes, batch.size,
-          [&](u32 i) { alive.reset_if(!degrees.test(batch.nodes[i]), batch.edges[i], id); });
+    touch(degrees, nodes, batch.size, [&](u32 i) { alive.reset_if(!degrees.test(nodes[i]), batch.edges[i], id); });
   });
 }
 
