@@ -22,6 +22,9 @@ void cuckoo_ctx::begin_nonce(u64 n, const siphash_keys& k) {
   nonce = n;
   keys = k;
   alive.clear();
+  count_dealer.reset();
+  kill_dealer.reset();
+  search_dealer.reset();
   // Rows at and above sol_count keep older proofs; readers look only below it.
   sol_count.store(0);
   barrier.reset();

@@ -18,6 +18,8 @@ struct cuckoo_ctx {
   twice_set degree_set;
   // How several workers share the count phase's sightings.
   sighting_mail mail;
+  // Who takes which blocks in each phase.
+  block_dealer count_dealer, kill_dealer, search_dealer;
   // The latest nonce's cycle-search table, laid over degree_set's words; set by worker 0
   // when a nonce's survivors fit.
   std::optional<cuckoo_hash> cuckoo;

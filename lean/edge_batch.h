@@ -26,12 +26,12 @@ struct edge_batch {
   }
 };
 
-// Calls visit(batch) for each batch of the alive edges of blocks first, first + step, ...,
-// in ascending order, while visit returns true.
+// Calls visit(batch) for each batch of the alive edges in the blocks the dealer hands this
+// worker, in the order dealt, while visit returns true.
 template <class Visit>
-void for_each_batch(const alive_edges& alive, u32 first, u32 step, Visit visit) {
+void for_each_batch(const alive_edges& alive, block_dealer& dealer, Visit visit) {
   edge_batch batch;
-  const bool whole = alive.for_each(first, step, [&](u32 e) {
+  const bool whole = alive.for_each(dealer, [&](u32 e) {
     batch.edges[batch.size++] = e;
     if (batch.size < EDGE_BATCH) return true;
     const bool more = visit(batch);

@@ -8,6 +8,9 @@ typedef u32 word_t;
 // Edges per block: one word of the alive bitmap, the unit of work shared among workers.
 constexpr u32 EDGE_BLOCK = 64;
 constexpr u32 BLOCK_COUNT = EDGE_COUNT / EDGE_BLOCK;
+// Blocks handed to a worker at a time: 4096 edges, eight cache lines of the bitmap.
+constexpr u32 DEALT_BLOCKS = 64;
+static_assert(BLOCK_COUNT % DEALT_BLOCKS == 0);
 
 // The degree set's words double as the cycle-search table: EDGE_COUNT / 4 bytes either way.
 constexpr u32 TWICE_WORDS = EDGE_COUNT / 16;

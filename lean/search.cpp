@@ -72,7 +72,7 @@ void search_cycles(cuckoo_ctx& ctx, u32 id) {
   // walks' first slots prefetched SEARCH_AHEAD edges ahead, so that at least the first
   // step of each walk finds its line in the cache.
   alignas(32) u32 us[EDGE_BATCH + HASH_LANES], vs[EDGE_BATCH + HASH_LANES];
-  for_each_batch(ctx.alive, id, ctx.nthreads, [&](edge_batch& batch) {
+  for_each_batch(ctx.alive, ctx.search_dealer, [&](edge_batch& batch) {
     batch.hash(ctx.keys, 0, us);
     batch.hash(ctx.keys, 1, vs);
     auto prefetch = [&](u32 i) {

@@ -7,10 +7,12 @@
 #include <cstddef>
 
 #include "cuckoo/memory.h"
+#include "lean/block_dealer.h"
 #include "lean/lean_params.h"
 
-// Edge 64b + i is block b, bit i. Worker w owns blocks w, w + nthreads, ...: only it writes
-// their words and its own counter, so neither needs atomics.
+// Edge 64b + i is block b, bit i. In a phase each block goes to one worker (block_dealer):
+// only it writes the block's word, and each worker only its own counter, so neither needs
+// atomics.
 struct alive_edges {
   u64* trimmed;  // a set bit marks a trimmed edge
   // The counters' sum mod 2^64 is the number of alive edges: counter 0 starts at EDGE_COUNT,
@@ -50,6 +52,16 @@ struct alive_edges {
     for (u64 b = first; b < BLOCK_COUNT; b += step) {
       for (u64 mask = block(u32(b)); mask != 0; mask &= mask - 1)
         if (!visit(u32(b) * EDGE_BLOCK + u32(__builtin_ctzll(mask)))) return false;
+    }
+    return true;
+  }
+  // The same for the blocks dealt to one worker of a phase, chunk by chunk.
+  template <class F>
+  bool for_each(block_dealer& dealer, F visit) const {
+    for (u32 first = dealer.deal(); first < BLOCK_COUNT; first = dealer.deal()) {
+      for (u32 b = first; b < first + DEALT_BLOCKS; b++)
+        for (u64 mask = block(b); mask != 0; mask &= mask - 1)
+          if (!visit(b * EDGE_BLOCK + u32(__builtin_ctzll(mask)))) return false;
     }
     return true;
   }

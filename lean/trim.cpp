@@ -29,12 +29,12 @@ void touch(const twice_set& degrees, const u32* nodes, u32 n, Use use) {
   }
 }
 
-// Runs phase(batch, nodes) on worker id's alive edges, a batch at a time, with the batch's
-// endpoints on the side in nodes.
+// Runs phase(batch, nodes) on the alive edges dealt to a worker, a batch at a time, with
+// the batch's endpoints on the side in nodes.
 template <class Phase>
-void for_each_hashed(cuckoo_ctx& ctx, u32 id, u32 side, Phase phase) {
+void for_each_hashed(cuckoo_ctx& ctx, block_dealer& dealer, u32 side, Phase phase) {
   alignas(32) u32 nodes[EDGE_BATCH + HASH_LANES];
-  for_each_batch(ctx.alive, id, ctx.nthreads, [&](edge_batch& batch) {
+  for_each_batch(ctx.alive, dealer, [&](edge_batch& batch) {
     batch.hash(ctx.keys, side, nodes);
     phase(batch, nodes);
     return true;
@@ -42,11 +42,11 @@ void for_each_hashed(cuckoo_ctx& ctx, u32 id, u32 side, Phase phase) {
 }
 
 // One worker alone: plain read-modify-writes.
-void count_alone(cuckoo_ctx& ctx, u32 id, u32 side) {
+void count_alone(cuckoo_ctx& ctx, u32 side) {
   twice_set& degrees = ctx.degree_set;
   degrees.set_alone(0);
   degrees.set_alone(0);
-  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
+  for_each_hashed(ctx, ctx.count_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
     touch(degrees, nodes, batch.size, [&](u32 i) { degrees.set_alone(nodes[i]); });
   });
 }
@@ -69,7 +69,7 @@ void count_by_mail(cuckoo_ctx& ctx, u32 id, u32 side) {
     degrees.set_alone(0);
   }
   u32 own[EDGE_BATCH], batches = 0;
-  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
+  for_each_hashed(ctx, ctx.count_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
     u32 n = 0;
     for (u32 i = 0; i < batch.size; i++) {
       const u32 node = nodes[i], to = mail.owner(node);
@@ -88,11 +88,11 @@ void count_by_mail(cuckoo_ctx& ctx, u32 id, u32 side) {
 }
 
 // More workers than the mail serves: locked read-modify-writes.
-void count_locked(cuckoo_ctx& ctx, u32 id, u32 side) {
+void count_locked(cuckoo_ctx& ctx, u32 side) {
   twice_set& degrees = ctx.degree_set;
   degrees.set(0);
   degrees.set(0);
-  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
+  for_each_hashed(ctx, ctx.count_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
     touch(degrees, nodes, batch.size, [&](u32 i) { degrees.set(nodes[i]); });
   });
 }
@@ -101,17 +101,17 @@ void count_locked(cuckoo_ctx& ctx, u32 id, u32 side) {
 
 void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
   if (ctx.nthreads == 1)
-    count_alone(ctx, id, side);
+    count_alone(ctx, side);
   else if (ctx.mail.in_use())
     count_by_mail(ctx, id, side);
   else
-    count_locked(ctx, id, side);
+    count_locked(ctx, side);
 }
 
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
   const twice_set& degrees = ctx.degree_set;
   alive_edges& alive = ctx.alive;
-  for_each_hashed(ctx, id, side, [&](const edge_batch& batch, const u32* nodes) {
+  for_each_hashed(ctx, ctx.kill_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
     // Without a branch: whether an edge dies is a coin toss the predictor would lose.
     touch(degrees, nodes, batch.size, [&](u32 i) { alive.reset_if(!degrees.test(nodes[i]), batch.edges[i], id); });
   });
@@ -120,10 +120,15 @@ void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
 bool trim(cuckoo_ctx& ctx, u32 id) {
   round_barrier& barrier = ctx.barrier;
   // Round r counts and trims on side r & 1: U in even rounds, V in odd ones. Worker 0 clears
-  // the degree set while the others wait; then all count, then all kill.
+  // the degree set and deals the blocks afresh while the others wait; then all count, then
+  // all kill.
   for (u32 round = 0; round < ctx.trim_rounds; round++) {
     const u32 side = round & 1;
-    if (id == 0) ctx.degree_set.clear();
+    if (id == 0) {
+      ctx.degree_set.clear();
+      ctx.count_dealer.reset();
+      ctx.kill_dealer.reset();
+    }
     if (!barrier.wait()) return false;
     count_endpoints(ctx, id, side);
     if (!barrier.wait()) return false;
