@@ -85,7 +85,7 @@ census_result census(cuckoo_ctx& ctx, u64 nonce, const siphash_keys& keys) {
       if (id == 0) {
         c.alive[round] = ctx.alive.count();
         t[0] = steady::now();
-        ctx.degree_set.clear();
+        begin_round(ctx);
       }
       ctx.barrier.wait();
       if (id == 0) t[1] = steady::now();

@@ -117,6 +117,12 @@ void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
   });
 }
 
+void begin_round(cuckoo_ctx& ctx) {
+  ctx.degree_set.clear();
+  ctx.count_dealer.reset();
+  ctx.kill_dealer.reset();
+}
+
 bool trim(cuckoo_ctx& ctx, u32 id) {
   round_barrier& barrier = ctx.barrier;
   // Round r counts and trims on side r & 1: U in even rounds, V in odd ones. Worker 0 clears
@@ -124,11 +130,7 @@ bool trim(cuckoo_ctx& ctx, u32 id) {
   // all kill.
   for (u32 round = 0; round < ctx.trim_rounds; round++) {
     const u32 side = round & 1;
-    if (id == 0) {
-      ctx.degree_set.clear();
-      ctx.count_dealer.reset();
-      ctx.kill_dealer.reset();
-    }
+    if (id == 0) begin_round(ctx);
     if (!barrier.wait()) return false;
     count_endpoints(ctx, id, side);
     if (!barrier.wait()) return false;

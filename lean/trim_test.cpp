@@ -135,7 +135,7 @@ TEST(FewEdges, PartialGroupsRecordAndTrimOnlyTheirEdges) {
       for (const auto& [e, survives] : chosen) ctx.alive.trimmed[e / EDGE_BLOCK] &= ~(u64(1) << (e % EDGE_BLOCK));
       ctx.alive.alive_counts[0].n = chosen.size();
 
-      ctx.degree_set.clear();
+      begin_round(ctx);
       on_workers(nthreads, [&](u32 id) { count_endpoints(ctx, id, 0); });
       std::map<u32, u32> degree;
       for (const auto& [e, survives] : chosen) degree[sipnode(&keys, e, 0)]++;
