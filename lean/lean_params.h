@@ -5,7 +5,7 @@
 
 typedef u32 word_t;
 
-// Edges per block: one word of the alive bitmap, the unit of work shared among workers.
+// Edges per block: one word of the alive bitmap.
 constexpr u32 EDGE_BLOCK = 64;
 constexpr u32 BLOCK_COUNT = EDGE_COUNT / EDGE_BLOCK;
 // Blocks handed to a worker at a time: 4096 edges, eight cache lines of the bitmap.
@@ -29,7 +29,9 @@ constexpr u32 SOLUTION_SLOTS = 8;
 // A trimming phase takes a worker's alive edges this many at a time: hashes them all, then
 // touches their degree-set words in one tight loop that prefetches PREFETCH_AHEAD words ahead.
 constexpr u32 EDGE_BATCH = 256;
-constexpr u32 PREFETCH_AHEAD = 16;
+// A miss here takes about 200 ns; 64 ahead measured 10-25% faster than 16 in round 0 on one
+// thread and on eight (an 8-core AMD VM).
+constexpr u32 PREFETCH_AHEAD = 64;
 static_assert(EDGE_BATCH % HASH_LANES == 0 && PREFETCH_AHEAD < EDGE_BATCH);
 // The cycle search's lead: an edge's walks take several dependent misses.
 constexpr u32 SEARCH_AHEAD = 4;
