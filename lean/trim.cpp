@@ -41,13 +41,21 @@ void for_each_hashed(cuckoo_ctx& ctx, block_dealer& dealer, u32 side, Phase phas
   });
 }
 
-// One worker alone: plain read-modify-writes.
-void count_alone(cuckoo_ctx& ctx, u32 side) {
+// Every sighting recorded where it falls: plain read-modify-writes for a worker alone,
+// locked ones for more workers than the mail serves.
+template <bool alone>
+void count_directly(cuckoo_ctx& ctx, u32 side) {
   twice_set& degrees = ctx.degree_set;
-  degrees.set_alone(0);
-  degrees.set_alone(0);
+  auto record = [&](u32 node) {
+    if constexpr (alone)
+      degrees.set_alone(node);
+    else
+      degrees.set(node);
+  };
+  record(0);
+  record(0);
   for_each_hashed(ctx, ctx.count_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
-    touch(degrees, nodes, batch.size, [&](u32 i) { degrees.set_alone(nodes[i]); });
+    touch(degrees, nodes, batch.size, [&](u32 i) { record(nodes[i]); });
   });
 }
 
@@ -87,25 +95,15 @@ void count_by_mail(cuckoo_ctx& ctx, u32 id, u32 side) {
   desk.finish(record);
 }
 
-// More workers than the mail serves: locked read-modify-writes.
-void count_locked(cuckoo_ctx& ctx, u32 side) {
-  twice_set& degrees = ctx.degree_set;
-  degrees.set(0);
-  degrees.set(0);
-  for_each_hashed(ctx, ctx.count_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
-    touch(degrees, nodes, batch.size, [&](u32 i) { degrees.set(nodes[i]); });
-  });
-}
-
 }  // namespace
 
 void count_endpoints(cuckoo_ctx& ctx, u32 id, u32 side) {
   if (ctx.nthreads == 1)
-    count_alone(ctx, side);
+    count_directly<true>(ctx, side);
   else if (ctx.mail.in_use())
     count_by_mail(ctx, id, side);
   else
-    count_locked(ctx, side);
+    count_directly<false>(ctx, side);
 }
 
 void kill_leaves(cuckoo_ctx& ctx, u32 id, u32 side) {
