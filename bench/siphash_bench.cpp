@@ -3,10 +3,7 @@
 // the same run, so figures from different machines compare.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
-
+#include "bench/ratio_reporter.h"
 #include "cuckoo/siphash_lanes.h"
 
 namespace {
@@ -52,35 +49,6 @@ BENCHMARK(BM_lanes<siphash24x2, 2>)->Name("siphash24x2");
 BENCHMARK(BM_lanes<siphash24x4, 4>)->Name("siphash24x4");
 #endif
 
-// Keeps each benchmark's rate to print the ratios after the usual table.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second;
-    }
-  }
-  void print_ratios() const {
-    auto reference = rates_.find("BM_siphash24");
-    if (reference == rates_.end()) return;
-    std::printf("\nhashes per second relative to siphash24 (%.0f M/s), same run:\n",
-                reference->second / 1e6);
-    for (const auto& [name, rate] : rates_)
-      std::printf("  %-14s %.2fx\n", name.c_str(), rate / reference->second);
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-}
+int main(int argc, char** argv) { return run_with_ratios(argc, argv, "hashes", "BM_siphash24"); }

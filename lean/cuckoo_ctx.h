@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cuckoo/siphash.h"
+#include "lean/block_dealer.h"
 #include "lean/cuckoo_hash.h"
 #include "cuckoo/round_barrier.h"
 #include "lean/sighting_mail.h"

@@ -7,7 +7,6 @@
 #include <cstddef>
 
 #include "cuckoo/memory.h"
-#include "lean/block_dealer.h"
 #include "lean/lean_params.h"
 
 // Edge 64b + i is block b, bit i. In a phase each block goes to one worker (block_dealer):
@@ -46,22 +45,12 @@ struct alive_edges {
   }
 
   // Calls visit(edge) for each alive edge of blocks first, first + step, ... in ascending
-  // order, while visit returns true. Every walk over the alive edges goes through here.
+  // order, while visit returns true. The phases walk them in batches instead (edge_batch.h).
   template <class F>
   bool for_each(u64 first, u64 step, F visit) const {
     for (u64 b = first; b < BLOCK_COUNT; b += step) {
       for (u64 mask = block(u32(b)); mask != 0; mask &= mask - 1)
         if (!visit(u32(b) * EDGE_BLOCK + u32(__builtin_ctzll(mask)))) return false;
-    }
-    return true;
-  }
-  // The same for the blocks dealt to one worker of a phase, chunk by chunk.
-  template <class F>
-  bool for_each(block_dealer& dealer, F visit) const {
-    for (u32 first = dealer.deal(); first < BLOCK_COUNT; first = dealer.deal()) {
-      for (u32 b = first; b < first + DEALT_BLOCKS; b++)
-        for (u64 mask = block(b); mask != 0; mask &= mask - 1)
-          if (!visit(b * EDGE_BLOCK + u32(__builtin_ctzll(mask)))) return false;
     }
     return true;
   }
