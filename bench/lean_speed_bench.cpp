@@ -8,8 +8,11 @@
 // Memory floor: as many prefetched random read-modify-writes of 32-bit words as the
 // trimming makes (two per alive edge per round), on a table the size of the degree set,
 // each prefetched 32 accesses ahead. Hashing bound: as many endpoint hashes, one at a time
-// (siphash24) and in the build's lanes (siphash24xN). The alive counts before each round come
-// from one census trimming run. The search's cycle lines are silenced.
+// (siphash24) and in the build's lanes (siphash24xN). Memory and hashing together: the
+// floor's accesses at words the build's hash picks, the faster of two shapes (see
+// together_ms); set against the floor it tells whether this machine lets the hashing hide
+// behind the misses at all. The alive counts before each round come from one census
+// trimming run. The search's cycle lines are silenced.
 //
 // Usage: lean_speed_bench [--threads T] [--nonce N] [--rounds R]
 #include <fcntl.h>
@@ -138,6 +141,71 @@ double memory_floor_ms(u32* table, u64 count, u32 threads) {
   return ms_between(start, steady::now());
 }
 
+// Node u's degree-set bits, updated as random_rmw updates its words.
+void record(u32* table, u32 node) {
+  std::atomic_ref<u32> word(table[node / 16]);
+  const u32 once = u32(1) << (2 * (node % 16));
+  const u32 old = word.load(std::memory_order_relaxed);
+  word.store(old | once | (old & once) << 1, std::memory_order_relaxed);
+}
+
+// nodes[i] = the node hashed from edge first + i, for i < n (a multiple of HASH_LANES).
+void hash_nodes(const siphash_keys& keys, u64 first, u32 n, u32* nodes) {
+  alignas(32) u64 in[HASH_LANES], out[HASH_LANES];
+  for (u32 g = 0; g < n; g += HASH_LANES) {
+    for (u32 i = 0; i < HASH_LANES; i++) in[i] = u32(2 * (first + g + i));
+    siphash24xN(&keys, in, out);
+    for (u32 i = 0; i < HASH_LANES; i++) nodes[g + i] = u32(out[i]) & EDGE_MASK;
+  }
+}
+
+// Edges first .. last - 1 hashed in the loop that touches their nodes, each group of lanes
+// FLOOR_AHEAD accesses ahead of its touches: the shape in which the hashing can hide behind
+// the misses if the processor keeps them in flight across it.
+__attribute__((noinline)) void hashed_rmw_in_loop(const siphash_keys& keys, u32* table, u64 first, u64 last) {
+  static_assert(FLOOR_AHEAD % HASH_LANES == 0);
+  u32 ahead[FLOOR_AHEAD];  // access i's node at i % FLOOR_AHEAD, prefetched
+  hash_nodes(keys, first, FLOOR_AHEAD, ahead);
+  for (u32 node : ahead) __builtin_prefetch(table + node / 16, 0, 3);
+  u32 next[HASH_LANES];
+  for (u64 e = first; e + FLOOR_AHEAD + HASH_LANES <= last; e += HASH_LANES) {
+    hash_nodes(keys, e + FLOOR_AHEAD, HASH_LANES, next);
+    for (u32 i = 0; i < HASH_LANES; i++) {
+      u32& node = ahead[(e - first + i) % FLOOR_AHEAD];
+      record(table, node);
+      node = next[i];
+      __builtin_prefetch(table + node / 16, 0, 3);
+    }
+  }
+}
+
+// The same edges EDGE_BATCH at a time, each batch hashed whole before a tight loop touches
+// its nodes: the trimming's own shape, the faster one where the hashing cannot hide.
+__attribute__((noinline)) void hashed_rmw_batched(const siphash_keys& keys, u32* table, u64 first, u64 last) {
+  u32 nodes[EDGE_BATCH];
+  for (u64 e = first; e + EDGE_BATCH <= last; e += EDGE_BATCH) {
+    hash_nodes(keys, e, EDGE_BATCH, nodes);
+    for (u32 i = 0; i < FLOOR_AHEAD; i++) __builtin_prefetch(table + nodes[i] / 16, 0, 3);
+    for (u32 i = 0; i < EDGE_BATCH; i++) {
+      if (i + FLOOR_AHEAD < EDGE_BATCH) __builtin_prefetch(table + nodes[i + FLOOR_AHEAD] / 16, 0, 3);
+      record(table, nodes[i]);
+    }
+  }
+}
+
+// Memory and hashing together: the faster of the two shapes above, `count` accesses split
+// among the threads.
+double together_ms(const siphash_keys& keys, u32* table, u64 count, u32 threads) {
+  double best = 0;
+  for (auto shape : {hashed_rmw_in_loop, hashed_rmw_batched}) {
+    const auto start = steady::now();
+    run_threads(threads, [&](u32 id) { shape(keys, table, count * id / threads, count * (id + 1) / threads); });
+    const double ms = ms_between(start, steady::now());
+    best = best == 0 ? ms : std::min(best, ms);
+  }
+  return best;
+}
+
 // The build's lane width over inputs first .. last - 1 (a multiple of HASH_LANES of them).
 __attribute__((noinline)) u64 hash_lanes(const siphash_keys& keys, u64 first, u64 last) {
   alignas(32) u64 in[HASH_LANES], out[HASH_LANES];
@@ -161,7 +229,7 @@ double lanes_bound_ms(const siphash_keys& keys, u64 count, u32 threads) {
 
 struct run {
   u32 threads;
-  double trim_ms, search_ms, nonce_ms, mem_ms, hash1_ms, hashN_ms;
+  double trim_ms, search_ms, nonce_ms, mem_ms, hash1_ms, hashN_ms, together_ms;
   u64 survivors;
   u32 solutions;
   // The build's own hash width is the bound the trimming could reach.
@@ -170,7 +238,7 @@ struct run {
 };
 
 run measure(u32 threads, u32 rounds, u64 nonce, const siphash_keys& keys, u64 accesses, u32* table) {
-  run r{threads, 0, 0, 0, 0, 0, 0, 0, 0};
+  run r{threads, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   cuckoo_ctx ctx(threads, rounds, SOLUTION_SLOTS);
   quiet_stdout quiet;
 
@@ -216,6 +284,7 @@ run measure(u32 threads, u32 rounds, u64 nonce, const siphash_keys& keys, u64 ac
   r.mem_ms = memory_floor_ms(table, accesses, threads);
   r.hash1_ms = hash_floor_ms(keys, accesses, 0, threads);
   r.hashN_ms = HASH_LANES == 8 ? lanes_bound_ms(keys, accesses, threads) : r.hash1_ms;
+  r.together_ms = together_ms(keys, table, accesses, threads);
   return r;
 }
 
@@ -281,15 +350,19 @@ int main(int argc, char** argv) {
               (unsigned long long)alive[rounds - 1], (unsigned long long)alive[rounds], double(accesses));
   std::printf("census trimming on %u threads: clear %.0f ms, count %.0f ms, kill %.0f ms\n", threads,
               counted.phase_ms[0], counted.phase_ms[1], counted.phase_ms[2]);
-  std::printf("%7s %9s %9s %9s %9s %9s %8s %9s %9s\n", "threads", "trim ms", "mem ms", "sip1 ms",
-              HASH_LANES == 8 ? "sip8 ms" : "-", "trim/flr", "srch ms", "nonce ms", "solutions");
+  std::printf("%7s %9s %9s %9s %9s %9s %9s %9s %8s %9s %9s\n", "threads", "trim ms", "mem ms", "sip1 ms",
+              HASH_LANES == 8 ? "sip8 ms" : "-", "both ms", "trim/flr", "both/flr", "srch ms", "nonce ms",
+              "solutions");
   for (const run& r : runs) {
-    std::printf("%7u %9.0f %9.0f %9.0f %9s %8.2fx %8.0f %9.0f %9u\n", r.threads, r.trim_ms, r.mem_ms, r.hash1_ms,
-                HASH_LANES == 8 ? std::to_string(int(r.hashN_ms + 0.5)).c_str() : "-", r.trim_ms / r.bound_ms(),
-                r.search_ms, r.nonce_ms, r.solutions);
+    std::printf("%7u %9.0f %9.0f %9.0f %9s %9.0f %8.2fx %8.2fx %8.0f %9.0f %9u\n", r.threads, r.trim_ms, r.mem_ms,
+                r.hash1_ms, HASH_LANES == 8 ? std::to_string(int(r.hashN_ms + 0.5)).c_str() : "-", r.together_ms,
+                r.trim_ms / r.bound_ms(), r.together_ms / r.bound_ms(), r.search_ms, r.nonce_ms, r.solutions);
     if (r.survivors != alive[rounds]) std::printf("  (this run kept %llu edges)\n", (unsigned long long)r.survivors);
   }
-  std::printf("floor = max(mem, %s) on the same threads in this run\ngoals:\n", HASH_LANES == 8 ? "sip8" : "sip1");
+  std::printf("floor = max(mem, %s) on the same threads in this run; both = the floor's accesses at the\n"
+              "words the hash picks, hashed in the touching loop or in batches before it, the faster: where\n"
+              "both/flr exceeds 1.5x, even that bare loop misses the trimming goal on this machine\ngoals:\n",
+              HASH_LANES == 8 ? "sip8" : "sip1");
   for (const run& r : runs) {
     const double ratio = r.trim_ms / r.bound_ms();
     std::printf("  trimming on %2u threads: %5.2fx its floor (goal <= 1.5x)  %s\n", r.threads, ratio,
