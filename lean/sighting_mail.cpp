@@ -9,7 +9,7 @@ namespace {
 // All the rings together: small next to the 192 MiB of tables, and within what the solver
 // allows itself.
 constexpr size_t MAIL_BYTES = size_t(1) << 20;
-// More per box buys nothing: a worker takes its mail after every batch of its own edges.
+// More per box buys nothing: a worker takes its mail every few batches of its own edges.
 constexpr u32 MOST_PER_BOX = 4096;
 
 }  // namespace

@@ -10,6 +10,8 @@
 // as seen twice and an edge whose endpoint is node 0 is never trimmed.
 #include "lean/trim.h"
 
+#include <vector>
+
 #include "lean/edge_batch.h"
 
 namespace {
@@ -76,22 +78,27 @@ void count_by_mail(cuckoo_ctx& ctx, u32 id, u32 side) {
     degrees.set_alone(0);
     degrees.set_alone(0);
   }
-  u32 own[EDGE_BATCH], batches = 0;
+  // The worker's own sightings wait for the exchange too: a batch holds only about
+  // EDGE_BATCH / workers of them, too few for the prefetches to run ahead of their use
+  // (recorded after each batch, round 0's count on 8 workers measured 4-9% slower).
+  std::vector<u32> own(MAIL_BATCHES * EDGE_BATCH);
+  u32 owned = 0, batches = 0;
   for_each_hashed(ctx, ctx.count_dealer, side, [&](const edge_batch& batch, const u32* nodes) {
-    u32 n = 0;
     for (u32 i = 0; i < batch.size; i++) {
       const u32 node = nodes[i], to = mail.owner(node);
       if (to == id)
-        own[n++] = node;
+        own[owned++] = node;
       else
         desk.post(to, node, record);
     }
-    record(own, n);
     if (++batches % MAIL_BATCHES == 0) {
+      record(own.data(), owned);
+      owned = 0;
       desk.send();
       desk.take(record);
     }
   });
+  record(own.data(), owned);
   desk.finish(record);
 }
 
