@@ -36,7 +36,7 @@ TEST(EdgeBatches, CarryEveryAliveEdgeOnceInOrder) {
       {"every edge", [](u32) { return ~u64(0); }},
       {"none", [](u32) { return u64(0); }},
       {"counts around the unrolled part", [&](u32 b) { return low[b % 7] << (b % 3); }},
-      {"top edges only", [](u32 b) { return ~u64(0) << (64 - b % 10); }},
+      {"top edges only", [](u32 b) { return b % 10 == 0 ? 0 : ~u64(0) << (64 - b % 10); }},
       {"sparse", [](u32 b) { return (u64(1) << (b * 37 % 64)) | (b % 3 == 0 ? u64(1) << 63 : 0); }},
   };
   alive_edges alive(1);
