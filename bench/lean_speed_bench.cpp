@@ -110,6 +110,15 @@ census_result census(cuckoo_ctx& ctx, u64 nonce, const siphash_keys& keys) {
 // How far ahead the floor prefetches: a fixed yardstick, whatever the solver does.
 constexpr u32 FLOOR_AHEAD = 32;
 
+// Records a sighting of node in a degree-set-sized table, as the lone worker does: a plain
+// load and store.
+void record(u32* table, u32 node) {
+  std::atomic_ref<u32> word(table[node / 16]);
+  const u32 once = u32(1) << (2 * (node % 16));
+  const u32 old = word.load(std::memory_order_relaxed);
+  word.store(old | once | (old & once) << 1, std::memory_order_relaxed);
+}
+
 // As many random read-modify-writes of degree-set-sized words as `count`, each word
 // prefetched FLOOR_AHEAD accesses before its use. Plain loads and stores as the solver's
 // lone worker makes; with several threads some updates are lost, which a floor may.
@@ -126,10 +135,7 @@ __attribute__((noinline)) void random_rmw(u32* table, u64 count, u64 seed) {
   }
   for (u64 i = 0; i < count; i++) {
     u32& slot = ring[i % FLOOR_AHEAD];
-    std::atomic_ref<u32> word(table[slot]);
-    const u32 once = u32(1) << (2 * (i % 16));
-    const u32 old = word.load(std::memory_order_relaxed);
-    word.store(old | once | (old & once) << 1, std::memory_order_relaxed);
+    record(table, slot * 16 + u32(i % 16));
     slot = next();
     __builtin_prefetch(table + slot, 0, 3);
   }
@@ -139,14 +145,6 @@ double memory_floor_ms(u32* table, u64 count, u32 threads) {
   const auto start = steady::now();
   run_threads(threads, [=](u32 id) { random_rmw(table, count * (id + 1) / threads - count * id / threads, id); });
   return ms_between(start, steady::now());
-}
-
-// Node u's degree-set bits, updated as random_rmw updates its words.
-void record(u32* table, u32 node) {
-  std::atomic_ref<u32> word(table[node / 16]);
-  const u32 once = u32(1) << (2 * (node % 16));
-  const u32 old = word.load(std::memory_order_relaxed);
-  word.store(old | once | (old & once) << 1, std::memory_order_relaxed);
 }
 
 // nodes[i] = the node hashed from edge first + i, for i < n (a multiple of HASH_LANES).
