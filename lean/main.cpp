@@ -13,6 +13,7 @@
 #include "cuckoo/fail.h"
 #include "cuckoo/nonce.h"
 #include "cuckoo/nonce_clock.h"
+#include "cuckoo/output.h"
 #include "lean/cuckoo_ctx.h"
 
 namespace {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   const memory_size edges = in_units(EDGE_COUNT / 8), nodes = in_units(TWICE_WORDS * sizeof(u32));
   std::printf("Using %d%cB edge and %d%cB node memory, %d-way siphash, and %d-byte counters\n",
               edges.number, edges.unit, nodes.number, nodes.unit, HASH_LANES, int(sizeof(u32)));
+  flush_output();
 
   worker_ctx* threads = static_cast<worker_ctx*>(std::calloc(size_t(nthreads) + 1, sizeof(worker_ctx)));
   ENSURE(threads);
@@ -102,9 +104,11 @@ int main(int argc, char** argv) {
       for (u32 i = 0; i < PROOFSIZE; i++) std::printf(" %jx", uintmax_t(ctx.sols[s][i]));
       std::printf("\n");
     }
+    flush_output();
     total += int(found);
   }
   std::free(threads);
   std::printf("%d total solutions\n", total);
+  flush_output();
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "cuckoo/nonce.h"
 #include "cuckoo/nonce_clock.h"
+#include "cuckoo/output.h"
 #include "cuckoo/verify.h"
 #include "mean/solver_ctx.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
               int(sizeof header), header, first_nonce);
   if (range > 1) std::printf("-%" PRIu64, first_nonce + range - 1);
   std::printf(") with 50%% edges\n");
+  flush_output();  // before the memory is taken, which may take seconds
 
   solver_ctx ctx(nthreads, trim_rounds, print_all, true);
   edgetrimmer& trimmer = *ctx.trimmer;
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
   std::printf("%dx%d%cB thread memory at %lx,\n", int(nthreads), THREAD_MEMORY, THREAD_MEMORY_UNIT,
               reinterpret_cast<unsigned long>(trimmer.thread_buckets));
   std::printf("%d-way siphash, and %d buckets.\n", HASH_LANES, int(X_COUNT));
+  flush_output();
 
   int total = 0;
   u64 nonce = first_nonce;
@@ -106,8 +109,10 @@ int main(int argc, char** argv) {
     const int found = ctx.solve();
     std::printf("Time: %d ms\n", timer.elapsed_ms());
     for (int s = 0; s < found; s++) print_solution(nonce, &ctx.sols[size_t(s) * PROOFSIZE], k);
+    flush_output();
     total += found;
   }
   std::printf("%d total solutions\n", total);
+  flush_output();
   return 0;
 }

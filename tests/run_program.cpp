@@ -1,33 +1,54 @@
 #include "tests/run_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
 
-program_run run_program(const std::string& path, const std::vector<std::string>& args) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) std::abort();
+started_program start_program(const std::string& path, const std::vector<std::string>& args,
+                              const run_options& options) {
+  int out[2] = {-1, -1}, err[2];
+  if ((options.out == run_options::PIPE && pipe(out) != 0) || pipe(err) != 0) std::abort();
   const pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
-    dup2(out[1], 1);
+    if (options.out == run_options::PIPE) {
+      dup2(out[1], 1);
+      close(out[0]), close(out[1]);
+    } else if (options.out == run_options::FILE) {
+      const int file = open(options.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(126);
+      dup2(file, 1);
+      close(file);
+    } else {
+      close(1);
+    }
     dup2(err[1], 2);
-    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    close(err[0]), close(err[1]);
+    // A disposition carries over exec; the test's own runner may have ignored SIGPIPE.
+    signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
-  close(out[1]);
+  if (out[1] >= 0) close(out[1]);
   close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+program_run finish_program(started_program& program) {
   program_run run{};
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{program.out, POLLIN, 0}, {program.err, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
-  for (int open_streams = 2; open_streams > 0;) {
+  int open_streams = 0;
+  for (const pollfd& f : fds) open_streams += f.fd >= 0;
+  while (open_streams > 0) {
     poll(fds, 2, -1);
     for (int i = 0; i < 2; i++) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -42,11 +63,18 @@ program_run run_program(const std::string& path, const std::vector<std::string>&
       }
     }
   }
+  program.out = program.err = -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(program.pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run;
+}
+
+program_run run_program(const std::string& path, const std::vector<std::string>& args,
+                        const run_options& options) {
+  started_program program = start_program(path, args, options);
+  return finish_program(program);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
