@@ -44,6 +44,9 @@ void print_progress(const char* member, u32 id, u32 round, u32 count, u64 ticks,
   std::printf("%s id %d round %2d size %u rdtsc: %lu maxnnid %d\n", member, id, round, count, ticks, maxnnid);
 }
 
+template <bool TRIMONV>
+constexpr const char* LINE_KIND = TRIMONV ? "column" : "row";
+
 // First-level name word after round 14, 5 bytes: bits 0-21 the U node's yz, bits 22-36 the
 // V node's first-level name.
 inline u64 named_v_word(u32 uyz, u32 vname) { return uyz | (u64(vname) << YZ_LOG); }
@@ -66,7 +69,7 @@ void edgetrimmer::trimrename(u32 id, u32 round) {
   thread_row& by_y = thread_buckets[id];
   u16* const counters = reinterpret_cast<u16*>(degrees_of(id));
   constexpr u32 TABLE_AT = TRIMONV ? V_RENAME15_AT : U_RENAME15_AT;
-  u32 bytes = 0, maxnnid = 0;
+  u32 bytes = 0, maxnnid = 0, busiest = 0;  // busiest: the line that gave maxnnid names
   const work_span lines = work(id);
   for (u32 line = lines.first; line < lines.last; line++) {
     if constexpr (TRIMONV) {
@@ -113,12 +116,16 @@ void edgetrimmer::trimrename(u32 id, u32 round) {
       }
       base += named;
     }
-    maxnnid = std::max(maxnnid, base);
+    if (base > maxnnid) maxnnid = base, busiest = line;
     bytes += back.close();
   }
   const u64 ticks = rdtsc() - start;
   if (id == 0 || print_all) print_progress("trimrename", id, round, bytes / DSTSIZE, ticks, maxnnid);
-  ENSURE(maxnnid < NYZ1);
+  // The rounds before this one are always the same, so no -m helps.
+  ENSURE_SAYING(maxnnid < NYZ1,
+                "round %u: %s %u needed %u first-level names, at most %u fit; no -m changes the rounds "
+                "before it, so this nonce cannot be solved: start after it (-n)",
+                round, LINE_KIND<TRIMONV>, busiest, maxnnid, NYZ1 - 1);
 }
 
 // Second level: the counted values of a line are distinct 15-bit values, so one count covers
@@ -138,8 +145,9 @@ void edgetrimmer::trimrename1(u32 id, u32 round) {
   static_assert(NYZ2 * sizeof(u32) <= TBUCKETSIZE);
   constexpr u32 TABLE_AT = TRIMONV ? V_RENAME11_AT : U_RENAME11_AT;
   constexpr u32 NAME_SHIFT = TRIMONV ? 15 : YZ2_LOG;
-  u32 bytes = 0, maxnnid = 0;
+  u32 bytes = 0, maxnnid = 0, busiest = 0;  // busiest: the line that gave maxnnid names
   bool words_clear_of_tables = true;
+  u32 crowded_line = 0;
   const work_span lines = work(id);
   for (u32 line = lines.first; line < lines.last; line++) {
     std::memset(counters, 0xff, 2 * Z_COUNT);
@@ -169,13 +177,21 @@ void edgetrimmer::trimrename1(u32 id, u32 round) {
       for (u32 k = 0; k < std::min(named, NYZ2); k++)
         in_line<TRIMONV>(line, k >> Z2_LOG).table(TABLE_AT)[k & (Z2_COUNT - 1)] = entries[k];
     }
+    if (words_clear_of_tables && !clear) crowded_line = line;
     words_clear_of_tables = words_clear_of_tables && clear;
-    maxnnid = std::max(maxnnid, named);
+    if (named > maxnnid) maxnnid = named, busiest = line;
   }
   const u64 ticks = rdtsc() - start;
   if (id == 0 || print_all) print_progress("trimrename1", id, round, bytes / 4, ticks, maxnnid);
-  ENSURE(maxnnid < NYZ2);
-  ENSURE(words_clear_of_tables);
+  // The fewer rounds before the renaming, the more nodes are left to name.
+  ENSURE_SAYING(maxnnid < NYZ2,
+                "round %u: %s %u needed %u second-level names, at most %u fit; more trimming rounds (-m) "
+                "are needed than this run's %u",
+                round, LINE_KIND<TRIMONV>, busiest, maxnnid, NYZ2 - 1, trim_rounds);
+  ENSURE_SAYING(words_clear_of_tables,
+                "round %u: %s %u kept more edges than fit below its rename table; more trimming rounds "
+                "(-m) are needed than this run's %u",
+                round, LINE_KIND<TRIMONV>, crowded_line, trim_rounds);
 }
 
 #if X_LOG > 0

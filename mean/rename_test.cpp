@@ -133,7 +133,10 @@ TEST_P(NameLimitDeathTest, EndsTheRunPastTheLastName) {
           stdout_to_stderr();
           round();
         },
-        ExitedWithCode(1), head + " rdtsc: [0-9]+" + tail + "\n.*condition \"maxnnid < NYZ2\" failed");
+        ExitedWithCode(1),
+        head + " rdtsc: [0-9]+" + tail + "\nmean: round " + (c.columns ? "66: column" : "67: row") +
+            " 0 needed 2048 second-level names, at most 2047 fit; more trimming rounds \\(-m\\) are needed than "
+            "this run's 68 \\(condition \"maxnnid < NYZ2\" failed in .*\\)\n$");
   }
 }
 
@@ -297,7 +300,10 @@ TEST(FirstLevelRenamingDeathTest, ColumnNamesRunFromZeroAcrossItsThreadZbuckets)
         stdout_to_stderr();
         (trimmer.trimrename<5, 5, true>(0, 14));
       },
-      ExitedWithCode(1), "maxnnid 32768\n.*condition \"maxnnid < NYZ1\" failed");
+      ExitedWithCode(1),
+      "maxnnid 32768\nmean: round 14: column 77 needed 32768 first-level names, at most 32767 fit; no -m "
+      "changes the rounds before it, so this nonce cannot be solved: start after it \\(-n\\) \\(condition "
+      "\"maxnnid < NYZ1\" failed in .*\\)\n$");
 }
 
 struct node {

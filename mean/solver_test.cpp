@@ -205,6 +205,27 @@ void expect_stop(const program_run& r, const std::string& condition, const std::
   expect_failed_condition(r, "mean", condition, function, r.out);
 }
 
+// What the second-level name limit says when a column runs out of names.
+struct name_limit_stop {
+  int round = -1, line = -1, needed = -1, rounds = -1;
+};
+
+// Reads "mean: round <r>: column <c> needed <n> second-level names, at most 2047 fit; more
+// trimming rounds (-m) are needed than this run's <m> (condition ... failed in ...)",
+// which must name the condition and the column round's function.
+[[maybe_unused]] name_limit_stop parse_name_limit_stop(const std::string& line) {
+  name_limit_stop s;
+  int used = 0;
+  const int read = std::sscanf(line.c_str(),
+                               "mean: round %d: column %d needed %d second-level names, at most 2047 fit; more "
+                               "trimming rounds (-m) are needed than this run's %d%n",
+                               &s.round, &s.line, &s.needed, &s.rounds, &used);
+  EXPECT_EQ(read, 4) << line;
+  EXPECT_EQ(line.substr(size_t(used)), " (condition \"maxnnid < NYZ2\" failed in " + kColumnRenameFunction + ")")
+      << line;
+  return s;
+}
+
 TEST(Banner, DefaultsAndMemoryLines) {
   const program_run r = run({"-r", "0"});
   EXPECT_EQ(r.status, 0);
@@ -518,7 +539,11 @@ TEST(Mean15, TooFewRoundsRunOutOfNames) {
   // run stops after the first renaming round's line, which shows the count.
   for (const char* m : {"2", "3", "4", "5"}) {
     const program_run r = run({"-m", m});
-    expect_stop(r, "maxnnid < NYZ2", kColumnRenameFunction);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> errors = lines_of(r.err);
+    ASSERT_EQ(errors.size(), 1u) << r.err;
+    const name_limit_stop stop = parse_name_limit_stop(errors[0]);
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 8u) << m << ": " << r.out;
     EXPECT_EQ(lines[4], nonce_line(0));
@@ -528,6 +553,11 @@ TEST(Mean15, TooFewRoundsRunOutOfNames) {
                                                            "trimrename1 0 " + std::to_string(renaming_round)}))
         << m;
     EXPECT_GE(rounds.back().maxnnid, 2048) << m;
+    // The line says which round, how many names the bucket needed, and that -m is too small.
+    EXPECT_EQ(stop.round, renaming_round) << m;
+    EXPECT_EQ(stop.line, 0) << m;
+    EXPECT_EQ(stop.needed, rounds.back().maxnnid) << m;
+    EXPECT_EQ(stop.rounds, renaming_round + 2) << m;
   }
   // Six rounds are the fewest that stay below the limit. The search then meets many more
   // edges, among them the same 42-cycles as after the default rounds.
@@ -590,10 +620,11 @@ TEST(Mean29, SecondLevelNamesRunOutAfterEighteenRounds) {
   const program_run r = run({"-a", "-n", "62", "-t", "8", "-m", "18"});
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
-  const std::string failed = "mean: " + kColumnRenameFunction + ": condition \"maxnnid < NYZ2\" failed";
   const std::vector<std::string> errors = lines_of(r.err);
-  EXPECT_FALSE(errors.empty());
-  for (const std::string& line : errors) EXPECT_EQ(line, failed);
+  ASSERT_EQ(errors.size(), 1u) << r.err;
+  const name_limit_stop stop = parse_name_limit_stop(errors[0]);
+  EXPECT_EQ(stop.round, 16);
+  EXPECT_EQ(stop.rounds, 18);
 
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_GT(lines.size(), 5u) << r.out;
@@ -601,12 +632,17 @@ TEST(Mean29, SecondLevelNamesRunOutAfterEighteenRounds) {
   EXPECT_EQ(lines[4], nonce_line(62));
   std::vector<progress> rounds = progress_of(r.out);
   EXPECT_EQ(lines.size(), 5 + rounds.size()) << r.out;
-  // The workers that print round 16 before the stop show why it stops.
+  // The workers that print round 16 before the stop show why it stops; the one that stops
+  // owns the column it names (16 columns a thread) and printed its count.
+  bool stopper_printed = false;
   while (!rounds.empty() && rounds.back().round == 16) {
-    EXPECT_EQ(rounds.back().member, "trimrename1");
-    EXPECT_GE(rounds.back().maxnnid, 2048);
+    const progress& p = rounds.back();
+    EXPECT_EQ(p.member, "trimrename1");
+    EXPECT_GE(p.maxnnid, 2048);
+    stopper_printed = stopper_printed || (p.id == stop.line / 16 && p.maxnnid == stop.needed);
     rounds.pop_back();
   }
+  EXPECT_TRUE(stopper_printed) << errors[0] << "\n" << r.out;
   const auto by_round = expect_every_thread_every_round(rounds, 8, 16, "-m 18");
   for (const auto& [round, threads] : by_round)
     for (const auto& [id, p] : threads) {
